@@ -1,0 +1,106 @@
+#include "geometry/knot_mesh.h"
+
+#include <cmath>
+
+#include "geometry/anim_phase.h"
+
+Vec3 TubeVertices[VERTEX_COUNT];
+uint32_t QuadIndices[QUAD_COUNT * 4];
+
+void BuildQuadIndices()
+{
+    // One helical strip: the last sample of a ring joins the next ring, and
+    // the wrap joins the last ring to the first.
+    static const uint32_t corner[4] = {0, 1, CURVE_SAMPLES + 1, CURVE_SAMPLES};
+    for (uint32_t c = 0; c < (uint32_t)QUAD_COUNT; ++c)
+        for (int k = 0; k < 4; ++k)
+            QuadIndices[4 * c + k] = (c + corner[k]) % VERTEX_COUNT;
+}
+
+static Vec3& AnyNormalAcross(const Vec3& tangent, Vec3& out)
+{
+    // Cross the tangent with the axis it leans on least.
+    double ax = std::fabs(tangent.x), ay = std::fabs(tangent.y), az = std::fabs(tangent.z);
+    Vec3 axis = {0, 0, 0};
+    if (ax <= ay && ax <= az)
+        axis.x = 1;
+    else if (ay <= az)
+        axis.y = 1;
+    else
+        axis.z = 1;
+    Vec3 across;
+    return Vec3Normalize(Vec3Cross(tangent, axis, across), out);
+}
+
+Vec3& PrincipalNormal(const Vec3& d1, const Vec3& d2, const Vec3& tangent, Vec3& out)
+{
+    Vec3 o, u;
+    Vec3Scale((float)Vec3Dot(d1, d2), d1, o);
+    Vec3Scale((float)Vec3Dot(d1, d1), d2, u);
+    Vec3Sub(u, o, out);
+    float inverse = (float)(1.0 / std::sqrt(Vec3Dot(out, out)));
+    if (!std::isfinite(inverse))
+        return AnyNormalAcross(tangent, out);
+    return Vec3Scale(inverse, out, out);
+}
+
+void EvaluateCurveFrame(float major, float minor, int j, CurveFrame& frame)
+{
+    const double p = KNOT_RATIO, R = major, r = minor;
+    float s = (float)(j * CURVE_RANGE / CURVE_SAMPLES);
+    double a = p * (double)s;
+    double cs = std::cos((double)s), ss = std::sin((double)s);
+    double ca = std::cos(a), sa = std::sin(a);
+    double wide = R + r * ca;
+    double deep = R + (p * p + 1.0) * r * ca;
+
+    Vec3 d1, d2;
+    frame.point = {(float)(cs * wide), (float)(ss * wide), (float)(r * sa)};
+    d1 = {(float)(-ss * wide - cs * p * r * sa), (float)(cs * wide - ss * p * r * sa),
+          (float)(p * r * ca)};
+    d2 = {(float)(2.0 * p * r * sa * ss - cs * deep), (float)(-2.0 * p * r * sa * cs - ss * deep),
+          (float)(-p * p * r * sa)};
+
+    Vec3Normalize(d1, frame.tangent);
+    PrincipalNormal(d1, d2, frame.tangent, frame.normal);
+    Vec3Cross(frame.tangent, frame.normal, frame.binormal);
+}
+
+struct RingAngle {
+    float cosine, sine;
+};
+
+static const RingAngle* RingAngles()
+{
+    static RingAngle angles[RING_SEGMENTS];
+    static bool ready = false;
+    if (!ready) {
+        for (int i = 0; i < RING_SEGMENTS; ++i) {
+            float theta = (float)(i * (2.0 * M_PI) / RING_SEGMENTS);
+            angles[i] = {(float)std::cos((double)theta), (float)std::sin((double)theta)};
+        }
+        ready = true;
+    }
+    return angles;
+}
+
+void BuildTubeVertices()
+{
+    // The frame depends only on the sample, so it is computed once per
+    // sample and shared by the twelve rings.
+    double turn = 2.0 * M_PI * (double)AnimPhase;
+    float major = (float)std::cos(turn);
+    float minor = (float)std::sin(turn + MINOR_PHASE_OFFSET);
+    const RingAngle* angles = RingAngles();
+
+    for (int j = 0; j < CURVE_SAMPLES; ++j) {
+        CurveFrame f;
+        EvaluateCurveFrame(major, minor, j, f);
+        for (int i = 0; i < RING_SEGMENTS; ++i) {
+            Vec3 along, across, w;
+            Vec3Add(Vec3Scale(angles[i].cosine, f.normal, along),
+                    Vec3Scale(angles[i].sine, f.binormal, across), w);
+            Vec3Add(f.point, Vec3Scale(TUBE_RADIUS, w, w), TubeVertices[i * CURVE_SAMPLES + j]);
+        }
+    }
+}
