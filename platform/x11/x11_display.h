@@ -1,0 +1,13 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+// The one X connection of the process, opened on first use from $DISPLAY.
+// Without a display the process prints one line and exits with 1.
+Display* X11Display();
+
+// A Win32 handle and the X window it stands for.
+inline Window X11Window(void* hwnd)
+{
+    return (Window)(uintptr_t)hwnd;
+}
