@@ -1,0 +1,299 @@
+#include "tests/support/x_session.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/XRes.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+static std::vector<char*> CStrings(const std::vector<std::string>& strings)
+{
+    std::vector<char*> out;
+    for (const std::string& s : strings)
+        out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+bool StartXvfb(int width, int height, XvfbServer* server, const std::vector<std::string>& extraArgs)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    char screen[64];
+    std::snprintf(screen, sizeof screen, "%dx%dx24", width, height);
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]),
+                                     "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> args = CStrings(argv);
+        execvp("Xvfb", args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    pollfd p = {fds[0], POLLIN, 0};
+    while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (pid < 0 || number.empty()) {
+        if (pid > 0)
+            KillProgram(pid);
+        return false;
+    }
+    server->pid = pid;
+    server->name = ":" + number;
+    return true;
+}
+
+void StopXvfb(XvfbServer* server)
+{
+    if (server->pid <= 0)
+        return;
+    kill(server->pid, SIGTERM);
+    if (!WaitExit(server->pid, 5000).finished)
+        KillProgram(server->pid);
+    server->pid = 0;
+}
+
+pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& display,
+                   const std::vector<std::string>& env)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        for (const std::string& entry : env)
+            putenv(const_cast<char*>(entry.c_str()));
+        std::vector<char*> args = CStrings(argv);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+static ExitResult Decode(int status)
+{
+    if (WIFSIGNALED(status))
+        return {true, true, WTERMSIG(status)};
+    return {true, false, WEXITSTATUS(status)};
+}
+
+ExitResult WaitExit(pid_t pid, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return Decode(status);
+        if (done < 0 && errno != EINTR)
+            return {true, false, -1};
+        if (std::chrono::steady_clock::now() >= deadline)
+            return {false, false, 0};
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void KillProgram(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
+}
+
+ExitResult RunProgram(const std::vector<std::string>& argv, const std::string& display,
+                      int timeoutMs, const std::vector<std::string>& env)
+{
+    pid_t pid = SpawnProgram(argv, display, env);
+    ExitResult result = WaitExit(pid, timeoutMs);
+    if (!result.finished)
+        KillProgram(pid);
+    return result;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::string WirloPath()
+{
+    return WIRLO_BUILD_DIR "/wirlo";
+}
+
+std::string BuildDir()
+{
+    return WIRLO_BUILD_DIR;
+}
+
+static int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+bool ReadWindow(Display* display, Window window, Picture* picture)
+{
+    XErrorHandler previous = XSetErrorHandler(IgnoreErrors);
+    XWindowAttributes attributes;
+    XImage* image = nullptr;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.width > 0 &&
+        attributes.height > 0)
+        image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes,
+                          ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!image)
+        return false;
+    picture->width = image->width;
+    picture->height = image->height;
+    picture->pixels.resize((size_t)image->width * image->height);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            picture->pixels[(size_t)y * image->width + x] =
+                (uint32_t)(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return true;
+}
+
+bool ReadScreen(Display* display, Picture* picture)
+{
+    return ReadWindow(display, DefaultRootWindow(display), picture);
+}
+
+int CountLit(const Picture& picture)
+{
+    int lit = 0;
+    for (uint32_t p : picture.pixels)
+        lit += (p & 0xFFFFFF) != 0;
+    return lit;
+}
+
+int CountColourful(const Picture& picture)
+{
+    int colourful = 0;
+    for (uint32_t p : picture.pixels) {
+        int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        int high = std::max(r, std::max(g, b)), low = std::min(r, std::min(g, b));
+        colourful += high >= 64 && high - low >= high / 2;
+    }
+    return colourful;
+}
+
+int CountDifferent(const Picture& a, const Picture& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    int different = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        different += a.pixels[i] != b.pixels[i];
+    return different;
+}
+
+static bool HasName(Display* display, Window window, const char* name)
+{
+    char* windowName = nullptr;
+    bool match = XFetchName(display, window, &windowName) && windowName &&
+                 std::strcmp(windowName, name) == 0;
+    if (windowName)
+        XFree(windowName);
+    return match;
+}
+
+static void CollectByName(Display* display, Window window, const char* name,
+                          std::vector<Window>* found)
+{
+    if (HasName(display, window, name))
+        found->push_back(window);
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i)
+        CollectByName(display, children[i], name, found);
+    if (children)
+        XFree(children);
+}
+
+static std::vector<Window> WindowsByName(Display* display, const char* name)
+{
+    XErrorHandler previous = XSetErrorHandler(IgnoreErrors);
+    std::vector<Window> found;
+    CollectByName(display, DefaultRootWindow(display), name, &found);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return found;
+}
+
+Window FindWindowByName(Display* display, const char* name)
+{
+    std::vector<Window> found = WindowsByName(display, name);
+    return found.empty() ? 0 : found[0];
+}
+
+int CountWindowsByName(Display* display, const char* name)
+{
+    return (int)WindowsByName(display, name).size();
+}
+
+Window CreateHostWindow(Display* display, int x, int y, int width, int height)
+{
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, width, height,
+                                        0, 0, BlackPixel(display, DefaultScreen(display)));
+    XStoreName(display, window, "test host");
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+void MovePointer(Display* display, int x, int y)
+{
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XFlush(display);
+}
+
+void PressKey(Display* display, const char* keysymName)
+{
+    KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysymName));
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+}
+
+void ClickButton(Display* display, int button)
+{
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XFlush(display);
+}
+
+int CountClients(Display* display)
+{
+    int count = 0;
+    XResClient* clients = nullptr;
+    if (!XResQueryClients(display, &count, &clients))
+        return -1;
+    XFree(clients);
+    return count;
+}

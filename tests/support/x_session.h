@@ -1,0 +1,76 @@
+#pragma once
+
+// Test support: a private Xvfb per test, programs run against it with a
+// deadline, input injected through XTest and pictures read back from it.
+
+#include <X11/Xlib.h>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct XvfbServer {
+    pid_t pid;
+    std::string name;  // ":N"
+};
+
+// Starts Xvfb on a free display number with one screen of width x height x 24.
+// extraArgs are passed on (for example "-ac"). Returns false if it fails.
+bool StartXvfb(int width, int height, XvfbServer* server,
+               const std::vector<std::string>& extraArgs = {});
+void StopXvfb(XvfbServer* server);
+
+// How a child ended.
+struct ExitResult {
+    bool finished;  // false: still running at the deadline
+    bool signalled;
+    int code;       // exit status, or the signal number when signalled
+};
+
+// Runs argv with DISPLAY set to display and the extra KEY=VALUE entries.
+pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& display,
+                   const std::vector<std::string>& env = {});
+ExitResult WaitExit(pid_t pid, int timeoutMs);
+// SIGKILLs a child that is still running and reaps it.
+void KillProgram(pid_t pid);
+// Spawn and wait in one: a hung program is killed and reported unfinished.
+ExitResult RunProgram(const std::vector<std::string>& argv, const std::string& display,
+                      int timeoutMs, const std::vector<std::string>& env = {});
+
+// Polls condition every 20 ms until it holds or timeoutMs passes.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
+
+// The built saver, and the directory its tests may write in.
+std::string WirloPath();
+std::string BuildDir();
+
+// Pixels of a window (or the root) as 0x00RRGGBB, row-major from the top.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[(size_t)y * width + x]; }
+};
+bool ReadWindow(Display* display, Window window, Picture* picture);
+bool ReadScreen(Display* display, Picture* picture);
+
+// Pixels that are not black.
+int CountLit(const Picture& picture);
+// Lit pixels whose hue is far from grey: the knot's rainbow, not highlights.
+int CountColourful(const Picture& picture);
+// Pixels that differ between two pictures of the same size.
+int CountDifferent(const Picture& a, const Picture& b);
+
+// First window, depth first from the root, whose WM_NAME is name; 0 if none.
+Window FindWindowByName(Display* display, const char* name);
+int CountWindowsByName(Display* display, const char* name);
+// A plain top-level window, mapped, for programs that draw into a host.
+Window CreateHostWindow(Display* display, int x, int y, int width, int height);
+
+// Input as a user's, through XTest; each call flushes.
+void MovePointer(Display* display, int x, int y);
+void PressKey(Display* display, const char* keysymName);
+void ClickButton(Display* display, int button);
+
+// Number of X clients connected, from the X server's point of view.
+int CountClients(Display* display);
