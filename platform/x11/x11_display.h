@@ -1,6 +1,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <cstdint>
 
 // The one X connection of the process, opened on first use from $DISPLAY.
 // Without a display the process prints one line and exits with 1.
