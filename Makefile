@@ -4,6 +4,14 @@ WINBUILD ?= build-windows
 JOBS    ?= $(shell nproc)
 PREFIX  ?= /usr/local
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Where install puts things; Debian's own XScreenSaver looks in
+# /usr/share/xscreensaver/config and /usr/libexec/xscreensaver (PREFIX=/usr).
+BINDIR  ?= $(PREFIX)/bin
+MAN6DIR ?= $(PREFIX)/share/man/man6
+XSS_CONFIG_DIR ?= $(PREFIX)/share/xscreensaver/config
+XSS_HACK_DIR   ?= $(PREFIX)/libexec/xscreensaver
+INSTALL_ENV = BUILD="$(BUILD)" DESTDIR="$(DESTDIR)" BINDIR="$(BINDIR)" MAN6DIR="$(MAN6DIR)" \
+	XSS_CONFIG_DIR="$(XSS_CONFIG_DIR)" XSS_HACK_DIR="$(XSS_HACK_DIR)"
 
 .PHONY: all build test run bench windows install uninstall clean
 
@@ -28,6 +36,12 @@ bench:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@bench/run.sh $(BUILD)
+
+install: build
+	@$(INSTALL_ENV) tools/install.sh install
+
+uninstall:
+	@$(INSTALL_ENV) tools/install.sh uninstall
 
 clean:
 	rm -rf $(BUILD) $(WINBUILD)

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Copies Wirlo's files into place, or takes exactly those files away again.
+# Usage: tools/install.sh install|uninstall
+# The Makefile passes BUILD, DESTDIR, BINDIR, MAN6DIR, XSS_CONFIG_DIR and
+# XSS_HACK_DIR in the environment; DESTDIR may be empty.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+: "${BUILD:?}" "${BINDIR:?}" "${MAN6DIR:?}" "${XSS_CONFIG_DIR:?}" "${XSS_HACK_DIR:?}"
+DESTDIR="${DESTDIR:-}"
+DESTDIR="${DESTDIR%/}"
+
+# What goes where: source, mode, destination.
+FILES=(
+  "$BUILD/wirlo"   755 "$BINDIR/wirlo"
+  docs/wirlo.6     644 "$MAN6DIR/wirlo.6"
+  saver/wirlo.xml  644 "$XSS_CONFIG_DIR/wirlo.xml"
+  "$BUILD/wirlo"   755 "$XSS_HACK_DIR/wirlo"
+)
+
+# Removes dir and its parents while they are empty. Under a DESTDIR the whole
+# staged tree goes; on a live system only directories named for XScreenSaver
+# do, because bin/ or share/man/man6 may be empty and still belong to the OS.
+Prune() {
+  local dir=$1 stop
+  if [ -n "$DESTDIR" ]; then
+    stop=$DESTDIR
+  else
+    stop=${dir%%/xscreensaver*}
+  fi
+  while [ "$dir" != "$stop" ] && [ "${dir#"$stop"/}" != "$dir" ] && rmdir "$dir" 2>/dev/null; do
+    dir=$(dirname "$dir")
+  done
+}
+
+case "${1:-}" in
+  install)
+    for ((i = 0; i < ${#FILES[@]}; i += 3)); do
+      target="$DESTDIR${FILES[i + 2]}"
+      install -d "$(dirname "$target")"
+      install -m "${FILES[i + 1]}" "${FILES[i]}" "$target"
+      echo "installed $target"
+    done
+    ;;
+  uninstall)
+    for ((i = 0; i < ${#FILES[@]}; i += 3)); do
+      target="$DESTDIR${FILES[i + 2]}"
+      if [ -e "$target" ] || [ -L "$target" ]; then
+        rm -f "$target"
+        echo "removed $target"
+      fi
+      Prune "$(dirname "$target")"
+    done
+    ;;
+  *)
+    echo "usage: $0 install|uninstall" >&2
+    exit 2
+    ;;
+esac
