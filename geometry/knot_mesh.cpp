@@ -44,13 +44,32 @@ Vec3& PrincipalNormal(const Vec3& d1, const Vec3& d2, const Vec3& tangent, Vec3&
     return Vec3Scale(inverse, out, out);
 }
 
+// The curve's angles at each sample do not depend on the phase, so their
+// sines and cosines are worked out once.
+struct SampleAngle {
+    double cosS, sinS, cosA, sinA;
+};
+
+static const SampleAngle* SampleAngles()
+{
+    static SampleAngle angles[CURVE_SAMPLES];
+    static bool ready = false;
+    if (!ready) {
+        for (int j = 0; j < CURVE_SAMPLES; ++j) {
+            float s = (float)(j * CURVE_RANGE / CURVE_SAMPLES);
+            double a = (double)KNOT_RATIO * (double)s;
+            angles[j] = {std::cos((double)s), std::sin((double)s), std::cos(a), std::sin(a)};
+        }
+        ready = true;
+    }
+    return angles;
+}
+
 void EvaluateCurveFrame(float major, float minor, int j, CurveFrame& frame)
 {
     const double p = KNOT_RATIO, R = major, r = minor;
-    float s = (float)(j * CURVE_RANGE / CURVE_SAMPLES);
-    double a = p * (double)s;
-    double cs = std::cos((double)s), ss = std::sin((double)s);
-    double ca = std::cos(a), sa = std::sin(a);
+    const SampleAngle& angle = SampleAngles()[j];
+    double cs = angle.cosS, ss = angle.sinS, ca = angle.cosA, sa = angle.sinA;
     double wide = R + r * ca;
     double deep = R + (p * p + 1.0) * r * ca;
 
