@@ -1,0 +1,55 @@
+#include "platform/win32.h"
+#include "platform/x11/x11_icon.h"
+#include "platform/x11/x11_resources.h"
+
+extern const unsigned char EMBEDDED_RESOURCES[];
+extern const size_t EMBEDDED_RESOURCES_SIZE;
+
+ByteSpan ModuleResources()
+{
+    return {EMBEDDED_RESOURCES, EMBEDDED_RESOURCES_SIZE};
+}
+
+// A name below 0x10000 is a resource number rather than a string.
+static bool IsNumericName(LPCSTR name)
+{
+    return (UINT_PTR)name <= 0xFFFF;
+}
+
+int LoadString(HINSTANCE, UINT id, LPSTR buffer, int size)
+{
+    if (!buffer)
+        return 0;
+    return ReadResourceString(ModuleResources(), id, buffer, size);
+}
+
+// Decoded icons live as long as the process, like the module's own on Windows;
+// loading the same one again returns the same handle.
+struct LoadedIcon {
+    uint16_t id;
+    IconImage image;
+    uint32_t argb[ICON_MAX_SIZE * ICON_MAX_SIZE];
+};
+constexpr int LOADED_ICON_SLOTS = 4;
+static LoadedIcon LoadedIcons[LOADED_ICON_SLOTS];
+static int LoadedIconCount;
+
+HICON LoadIcon(HINSTANCE, LPCSTR name)
+{
+    if (!name || !IsNumericName(name))
+        return nullptr;
+    uint16_t id = (uint16_t)(UINT_PTR)name;
+    for (int i = 0; i < LoadedIconCount; ++i)
+        if (LoadedIcons[i].id == id)
+            return (HICON)&LoadedIcons[i].image;
+    if (LoadedIconCount == LOADED_ICON_SLOTS)
+        return nullptr;
+    LoadedIcon& icon = LoadedIcons[LoadedIconCount];
+    int width, height;
+    if (!DecodeGroupIcon(ModuleResources(), id, icon.argb, &width, &height))
+        return nullptr;
+    icon.id = id;
+    icon.image = {width, height, icon.argb};
+    ++LoadedIconCount;
+    return (HICON)&icon.image;
+}
