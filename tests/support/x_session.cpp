@@ -190,14 +190,18 @@ int CountLit(const Picture& picture)
     return lit;
 }
 
+bool IsColourful(uint32_t p)
+{
+    int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    int high = std::max(r, std::max(g, b)), low = std::min(r, std::min(g, b));
+    return high >= 64 && high - low >= high / 2;
+}
+
 int CountColourful(const Picture& picture)
 {
     int colourful = 0;
-    for (uint32_t p : picture.pixels) {
-        int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        int high = std::max(r, std::max(g, b)), low = std::min(r, std::min(g, b));
-        colourful += high >= 64 && high - low >= high / 2;
-    }
+    for (uint32_t p : picture.pixels)
+        colourful += IsColourful(p);
     return colourful;
 }
 

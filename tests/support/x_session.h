@@ -57,6 +57,7 @@ bool ReadScreen(Display* display, Picture* picture);
 // Pixels that are not black.
 int CountLit(const Picture& picture);
 // Lit pixels whose hue is far from grey: the knot's rainbow, not highlights.
+bool IsColourful(uint32_t pixel);
 int CountColourful(const Picture& picture);
 // Pixels that differ between two pictures of the same size.
 int CountDifferent(const Picture& a, const Picture& b);
