@@ -1,0 +1,193 @@
+// Wirlo's screen-saver library: process entry, mode, saver window, message
+// loop and the default reaction to user input. Written once against Win32;
+// on Linux the X11 layer supplies the same calls.
+#include "platform/scrnsave.h"
+
+#include "platform/saver_args.h"
+
+HINSTANCE SaverInstance;
+
+static const char SAVER_CLASS[] = "WindowsScreenSaverClass";
+static const char SAVER_TITLE[] = "Screen Saver";
+static const char PREVIEW_TITLE[] = "Preview";
+// How far the pointer may wander before it counts as the user coming back.
+static const LONG MOVE_THRESHOLD = 4;
+
+static bool InPreview;
+static POINT StartCursor;
+
+static bool MovedFarFromStart()
+{
+    POINT now;
+    if (!GetCursorPos(&now))
+        return false;
+    LONG dx = now.x - StartCursor.x;
+    LONG dy = now.y - StartCursor.y;
+    return (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) > MOVE_THRESHOLD;
+}
+
+static bool EndsSaver(UINT msg, WPARAM wParam)
+{
+    switch (msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_POWERBROADCAST:
+        return true;
+    case WM_ACTIVATE:
+        return LOWORD(wParam) == WA_INACTIVE;
+    case WM_ACTIVATEAPP:
+    case WM_NCACTIVATE:
+        return wParam == FALSE;
+    case WM_MOUSEMOVE:
+        return MovedFarFromStart();
+    default:
+        return false;
+    }
+}
+
+LRESULT CALLBACK DefScreenSaverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!InPreview) {
+        if (EndsSaver(msg, wParam))
+            PostMessage(hwnd, WM_CLOSE, 0, 0);
+        if (msg == WM_SETCURSOR) {
+            SetCursor(nullptr);
+            return TRUE;
+        }
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+static bool IsRefusedSysCommand(WPARAM wParam)
+{
+    // A running saver is neither started again nor closed from the system menu.
+    UINT command = (UINT)(wParam & 0xFFF0);
+    return command == SC_SCREENSAVE || command == SC_CLOSE;
+}
+
+static LRESULT CALLBACK SaverWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CREATE:
+        GetCursorPos(&StartCursor);
+        break;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        break;
+    case WM_SETTEXT:
+        // The title is how a second instance finds this one.
+        return FALSE;
+    case WM_SYSCOMMAND:
+        if (!InPreview && IsRefusedSysCommand(wParam))
+            return FALSE;
+        break;
+    default:
+        break;
+    }
+    return ScreenSaverProc(hwnd, msg, wParam, lParam);
+}
+
+static void RegisterSaverClass(HINSTANCE instance)
+{
+    WNDCLASS saverClass = {};
+    saverClass.style = CS_HREDRAW | CS_VREDRAW;
+    saverClass.lpfnWndProc = SaverWindowProc;
+    saverClass.hInstance = instance;
+    saverClass.hIcon = LoadIcon(instance, MAKEINTRESOURCE(ID_APP));
+    saverClass.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+    saverClass.lpszClassName = SAVER_CLASS;
+    RegisterClass(&saverClass);
+}
+
+static int RunMessageLoop()
+{
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0)
+        DispatchMessage(&msg);
+    return (int)msg.wParam;
+}
+
+static int RunFullScreen(HINSTANCE instance)
+{
+    HWND running = FindWindow(SAVER_CLASS, SAVER_TITLE);
+    if (running) {
+        SetWindowPos(running, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(running);
+        return 0;
+    }
+    RegisterSaverClass(instance);
+    HWND hwnd = CreateWindowEx(WS_EX_TOPMOST, SAVER_CLASS, SAVER_TITLE, WS_POPUP | WS_VISIBLE,
+                               GetSystemMetrics(SM_XVIRTUALSCREEN),
+                               GetSystemMetrics(SM_YVIRTUALSCREEN),
+                               GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                               GetSystemMetrics(SM_CYVIRTUALSCREEN), nullptr, nullptr, instance,
+                               nullptr);
+    if (!hwnd)
+        return -1;
+    return RunMessageLoop();
+}
+
+static int RunPreview(HINSTANCE instance, HWND host)
+{
+    if (!IsWindow(host))
+        return -1;
+    InPreview = true;
+    RECT client = {};
+    GetClientRect(host, &client);
+    RegisterSaverClass(instance);
+    HWND hwnd = CreateWindowEx(0, SAVER_CLASS, PREVIEW_TITLE, WS_CHILD | WS_VISIBLE, 0, 0,
+                               client.right - client.left, client.bottom - client.top, host,
+                               nullptr, instance, nullptr);
+    if (!hwnd)
+        return -1;
+    return RunMessageLoop();
+}
+
+// An empty command line asks for the dialog with no owner; "c" without a
+// usable handle gives it to whatever window has the focus.
+static bool IsEmptyCommandLine(const char* p)
+{
+    while (*p == ' ' || *p == '\t' || *p == '-' || *p == '/')
+        ++p;
+    return *p == '\0';
+}
+
+static HWND ConfigureOwner(const char* commandLine, const SaverArgs& args)
+{
+    if (IsEmptyCommandLine(commandLine))
+        return nullptr;
+    if (args.hasWindow && IsWindow((HWND)(UINT_PTR)args.window))
+        return (HWND)(UINT_PTR)args.window;
+    return GetForegroundWindow();
+}
+
+static int RunConfigure(HINSTANCE instance, const char* commandLine, const SaverArgs& args)
+{
+    if (!RegisterDialogClasses(instance))
+        return -1;
+    HWND owner = ConfigureOwner(commandLine, args);
+    return (int)DialogBox(instance, MAKEINTRESOURCE(DLG_SCRNSAVECONFIGURE), owner,
+                          ScreenSaverConfigureDialog);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+{
+    SaverInstance = instance;
+    SaverArgs args = ParseSaverArgs(commandLine);
+    switch (args.mode) {
+    case SAVER_MODE_FULL_SCREEN:
+        return RunFullScreen(instance);
+    case SAVER_MODE_PREVIEW:
+        return RunPreview(instance, (HWND)(UINT_PTR)args.window);
+    case SAVER_MODE_CONFIGURE:
+        return RunConfigure(instance, commandLine, args);
+    case SAVER_MODE_PASSWORD:
+        // Saver passwords belong to the Windows 95 family only.
+        return -1;
+    default:
+        return -1;
+    }
+}

@@ -1,0 +1,96 @@
+#include "platform/x11/x11_trap.h"
+#include "platform/x11/x11_windows.h"
+
+#include <time.h>
+
+// Another client may hold a grab for a moment (a menu, a key repeat); give it
+// this long to let go before running without one.
+constexpr int GRAB_ATTEMPTS = 50;
+constexpr long GRAB_RETRY_NS = 20 * 1000 * 1000;
+
+static void PauseBeforeRetry()
+{
+    timespec pause = {0, GRAB_RETRY_NS};
+    nanosleep(&pause, nullptr);
+}
+
+static bool GrabKeyboard(Display* display, Window window)
+{
+    return XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+           GrabSuccess;
+}
+
+static bool GrabPointer(Display* display, Window window)
+{
+    // Owner events: clicks and moves over the view reach the view itself.
+    return XGrabPointer(display, window, True, ButtonPressMask | PointerMotionMask, GrabModeAsync,
+                        GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+}
+
+// Without a window manager nobody gives an override-redirect window the
+// keyboard: take the focus and both grabs ourselves.
+void X11TakeInput(Window window)
+{
+    Display* display = X11Display();
+    X11BeginTrap();
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    X11EndTrap();
+    bool keyboard = false, pointer = false;
+    for (int attempt = 0; attempt < GRAB_ATTEMPTS && !(keyboard && pointer); ++attempt) {
+        if (attempt > 0)
+            PauseBeforeRetry();
+        keyboard = keyboard || GrabKeyboard(display, window);
+        pointer = pointer || GrabPointer(display, window);
+    }
+    if (WindowRecord* r = X11FindWindow(X11Handle(window)))
+        r->ownsInput = true;
+}
+
+void X11ReleaseInput()
+{
+    Display* display = X11Display();
+    XUngrabKeyboard(display, CurrentTime);
+    XUngrabPointer(display, CurrentTime);
+}
+
+BOOL GetCursorPos(POINT* point)
+{
+    Display* display = X11Display();
+    Window root, child;
+    int rootX = 0, rootY = 0, x, y;
+    unsigned mask;
+    Bool onScreen = XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX,
+                                  &rootY, &x, &y, &mask);
+    point->x = rootX;
+    point->y = rootY;
+    return onScreen ? TRUE : FALSE;
+}
+
+static Cursor BlankCursor(Display* display)
+{
+    static Cursor blank = None;
+    if (blank == None) {
+        static const char noBits[1] = {0};
+        Pixmap pixmap = XCreateBitmapFromData(display, DefaultRootWindow(display), noBits, 1, 1);
+        XColor black = {};
+        blank = XCreatePixmapCursor(display, pixmap, pixmap, &black, &black, 0, 0);
+        XFreePixmap(display, pixmap);
+    }
+    return blank;
+}
+
+// Windows has one cursor; X has one per window. A null cursor becomes a
+// blank one on every window of ours that takes the pointer.
+HCURSOR SetCursor(HCURSOR cursor)
+{
+    Display* display = X11Display();
+    for (const WindowRecord& r : Windows) {
+        if (r.xid == None || r.foreignHosted || r.xGone)
+            continue;
+        if (cursor)
+            XUndefineCursor(display, r.xid);
+        else
+            XDefineCursor(display, r.xid, BlankCursor(display));
+    }
+    return nullptr;
+}

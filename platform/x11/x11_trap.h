@@ -1,0 +1,15 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+// Calls on windows of other clients may fail at any moment: bracket them.
+// X11EndTrap returns the first X error code seen since X11BeginTrap, or 0.
+void X11BeginTrap();
+int X11EndTrap();
+
+// Whether an X window exists right now.
+bool X11WindowExists(Window window);
+
+// Errors about windows that vanished are expected and ignored; losing the
+// server ends the process at once.
+void X11InstallErrorHandlers();
