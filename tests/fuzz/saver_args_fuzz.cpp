@@ -6,6 +6,7 @@
 // spelled out.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
