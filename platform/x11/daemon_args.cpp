@@ -68,7 +68,7 @@ static DaemonArgs Garbled(const char* problem)
     return {DAEMON_HOST_GARBLED, 0, problem};
 }
 
-static DaemonArgs Window(uint32_t window)
+static DaemonArgs HostWindow(uint32_t window)
 {
     return {DAEMON_HOST_WINDOW, window, nullptr};
 }
@@ -82,7 +82,7 @@ static DaemonArgs FromRoot(int argc, const char* hostEnv)
     uint32_t window;
     if (!ParseWindowId(hostEnv, &window))
         return Garbled("XSCREENSAVER_WINDOW does not hold a window id");
-    return Window(window);
+    return HostWindow(window);
 }
 
 static DaemonArgs FromWindowId(int argc, const char* const* argv)
@@ -100,7 +100,7 @@ static DaemonArgs FromWindowId(int argc, const char* const* argv)
         return Garbled("-window-id needs a window id, in hex (0x...) or decimal");
     if (argc > used)
         return Garbled("-window-id takes one window id and nothing more");
-    return Window(window);
+    return HostWindow(window);
 }
 
 DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEnv)

@@ -1,11 +1,35 @@
-#include "platform/x11/daemon_host.h"
+#include "platform/x11/x11_daemon.h"
 
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_trap.h"
+#include "platform/x11/x11_windows.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 bool FollowHostSize = false;
+
+// Every window of ours fills its parent, so all of them below the host take
+// the host's size.
+static void ResizeInside(HWND parent, int width, int height)
+{
+    for (WindowRecord& r : Windows) {
+        if (r.xid == None || r.parent != parent || r.destroying)
+            continue;
+        if (r.width != width || r.height != height)
+            XResizeWindow(X11Display(), r.xid, (unsigned)width, (unsigned)height);
+        ResizeInside(X11Handle(r.xid), width, height);
+    }
+}
+
+void X11FollowHost(Window host, int width, int height)
+{
+    if (!FollowHostSize || width <= 0 || height <= 0 || X11FindWindow(X11Handle(host)))
+        return;
+    X11BeginTrap();
+    ResizeInside(X11Handle(host), width, height);
+    X11EndTrap();
+}
 
 bool ResolveDaemonHost(int argc, const char* const* argv, char* line, size_t size)
 {

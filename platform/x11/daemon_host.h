@@ -28,14 +28,3 @@ bool ParseWindowId(const char* text, uint32_t* window);
 
 // argv as main() gets it; hostEnv is $XSCREENSAVER_WINDOW or null.
 DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEnv);
-
-// Set once a daemon hosts the saver: the saver window and the view then take
-// every new size of the host.
-extern bool FollowHostSize;
-
-// Reads argv and the environment; for a daemon's command line writes the
-// preview command line that stands for it into line and sets FollowHostSize.
-// Returns false when argv is to be read as it stands. A garbled daemon option
-// is reported on stderr and becomes a preview without a window, which the
-// library refuses as it does any unusable command line.
-bool ResolveDaemonHost(int argc, const char* const* argv, char* line, size_t size);

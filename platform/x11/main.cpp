@@ -1,5 +1,6 @@
 // The process entry on X11: what Windows does before a program's WinMain.
 #include "platform/win32.h"
+#include "platform/x11/x11_daemon.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_queue.h"
 #include "platform/x11/x11_trap.h"
@@ -25,6 +26,9 @@ int main(int argc, char** argv)
     Display* display = X11Display();
     X11InstallSignalHandlers();
     std::string commandLine = JoinArguments(argc, argv);
+    char daemonLine[32];
+    if (ResolveDaemonHost(argc, argv, daemonLine, sizeof daemonLine))
+        commandLine = daemonLine;
     static char moduleToken;
     int result = WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
     XCloseDisplay(display);

@@ -1,4 +1,5 @@
 #include "platform/x11/x11_events.h"
+#include "platform/x11/x11_daemon.h"
 #include "platform/x11/x11_trap.h"
 #include "platform/x11/x11_windows.h"
 
@@ -84,6 +85,8 @@ static void OnFocusOut(const XFocusChangeEvent& e)
 static void OnConfigure(const XConfigureEvent& e)
 {
     WindowRecord* r = X11FindWindow(X11Handle(e.window));
+    if (!r)
+        X11FollowHost(e.window, e.width, e.height);
     if (!r || r->destroying || (r->width == e.width && r->height == e.height))
         return;
     r->width = e.width;
