@@ -6,7 +6,7 @@ set -euo pipefail
 BASE="cmake g++ make pkg-config libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
       libx11-dev libxft-dev libxtst-dev fontconfig fonts-dejavu-core
       binutils-mingw-w64-x86-64 mingw-w64-common"  # windres compiles saver/wirlo.rc
-X_TEST="xvfb xauth xfonts-base x11-apps imagemagick xdotool"
+X_TEST="xvfb xauth xfonts-base x11-apps imagemagick xdotool libxfixes-dev"
 UNIT="libgtest-dev libxres-dev valgrind clang libclang-rt-14-dev"
 WINDOWS="g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64"
 DAEMON="xscreensaver xscreensaver-gl-extra"
