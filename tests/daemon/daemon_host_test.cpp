@@ -1,0 +1,285 @@
+// Wirlo hosted the way X screen-saver daemons host it: inside a window it is
+// handed, following that window's size, ended by SIGTERM or by the window
+// going away.
+#include <gtest/gtest.h>
+
+// After gtest: Xlib defines None and Bool as macros.
+#include "tests/support/x_session.h"
+
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <cstdlib>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Hex(Window window)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", (unsigned long)window);
+    return text;
+}
+
+// Where the knot's colours lie in a picture.
+struct Spread {
+    int count = 0;
+    int left = 0, top = 0, right = -1, bottom = -1;
+};
+
+Spread ColourSpread(const Picture& picture)
+{
+    Spread s;
+    s.left = picture.width;
+    s.top = picture.height;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            if (!IsColourful(picture.At(x, y)))
+                continue;
+            ++s.count;
+            s.left = std::min(s.left, x);
+            s.right = std::max(s.right, x);
+            s.top = std::min(s.top, y);
+            s.bottom = std::max(s.bottom, y);
+        }
+    return s;
+}
+
+// The knot drawn for a window of this size: centred in it (a tumbling knot
+// sways a little about the centre) and at least half its smaller side across
+// both ways. A view still drawing for an older size has its knot elsewhere.
+bool KnotFits(const Spread& s, int width, int height)
+{
+    int side = std::min(width, height);
+    int centreX = (s.left + s.right) / 2, centreY = (s.top + s.bottom) / 2;
+    return s.count > side * side / 50 && std::abs(centreX - width / 2) <= width / 8 + 2 &&
+           std::abs(centreY - height / 2) <= height / 8 + 2 && s.right - s.left > side / 2 &&
+           s.bottom - s.top > side / 2;
+}
+
+struct Size {
+    int width, height;
+};
+
+bool SizeOf(Display* display, Window window, Size* size)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return false;
+    *size = {attributes.width, attributes.height};
+    return true;
+}
+
+std::vector<Window> Children(Display* display, Window window)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> found;
+    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        found.assign(children, children + count);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+// The saver window inside host and every window of ours below it, all of
+// the host's size.
+bool SaverFills(Display* display, Window host, Size size)
+{
+    std::vector<Window> saver = Children(display, host);
+    if (saver.size() != 1)
+        return false;
+    std::vector<Window> inside = {saver[0]};
+    for (size_t i = 0; i < inside.size(); ++i) {
+        Size s;
+        if (!SizeOf(display, inside[i], &s) || s.width != size.width || s.height != size.height)
+            return false;
+        for (Window c : Children(display, inside[i]))
+            inside.push_back(c);
+    }
+    return inside.size() >= 2;
+}
+
+class DaemonHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartXvfb(800, 600, &server));
+        display = XOpenDisplay(server.name.c_str());
+        ASSERT_NE(display, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (saver > 0)
+            KillProgram(saver);
+        if (display)
+            XCloseDisplay(display);
+        StopXvfb(&server);
+    }
+
+    bool WaitForKnot(Window window, Size size, int timeoutMs = 30000)
+    {
+        return WaitFor(
+            [&] {
+                Picture picture;
+                last = {};
+                if (!ReadWindow(display, window, &picture) || picture.width != size.width ||
+                    picture.height != size.height)
+                    return false;
+                last = ColourSpread(picture);
+                return SaverFills(display, window, size) && KnotFits(last, size.width, size.height);
+            },
+            timeoutMs);
+    }
+
+    XvfbServer server = {};
+    Display* display = nullptr;
+    pid_t saver = 0;
+    Spread last;
+};
+
+TEST_F(DaemonHost, FollowsTheHostWindowThroughEveryResize)
+{
+    Window host = CreateHostWindow(display, 0, 0, 200, 150);
+    saver = SpawnProgram({WirloPath(), "-window-id", Hex(host)}, server.name);
+    ASSERT_TRUE(WaitForKnot(host, {200, 150})) << "no knot in the 200x150 host";
+
+    // Larger, then wide, then tall and narrower than before.
+    for (Size size : {Size{640, 480}, Size{720, 200}, Size{180, 560}}) {
+        XResizeWindow(display, host, (unsigned)size.width, (unsigned)size.height);
+        XSync(display, False);
+        EXPECT_TRUE(WaitForKnot(host, size))
+            << "host " << size.width << "x" << size.height << ": colours " << last.count
+            << " from (" << last.left << "," << last.top << ") to (" << last.right << ","
+            << last.bottom << ")";
+    }
+    kill(saver, SIGTERM);
+    ExitResult end = WaitExit(saver, 5000);
+    saver = 0;
+    EXPECT_TRUE(end.finished && !end.signalled && end.code == 0);
+}
+
+// How a hosted Wirlo is started and ended, as daemons do it.
+enum HostKind { OWN_WINDOW, ROOT_WINDOW };
+enum Ending { BY_SIGTERM, BY_HOST_GONE };
+
+struct EndCase {
+    const char* name;
+    std::vector<std::string> args;  // "HOST" and "HOSTDEC" stand for the host window's id
+    const char* hostEnv;            // $XSCREENSAVER_WINDOW, with the same stand-ins
+    HostKind host;
+    Ending ending;
+};
+
+std::string Fill(const std::string& text, Window host)
+{
+    if (text == "HOST")
+        return Hex(host);
+    if (text == "HOSTDEC")
+        return std::to_string(host);
+    return text;
+}
+
+const EndCase END_CASES[] = {
+    {"window-id, SIGTERM", {"-window-id", "HOST"}, nullptr, OWN_WINDOW, BY_SIGTERM},
+    {"window-id, host gone", {"--window-id", "HOSTDEC"}, nullptr, OWN_WINDOW, BY_HOST_GONE},
+    {"root in daemon window, SIGTERM", {"-root"}, "HOST", OWN_WINDOW, BY_SIGTERM},
+    {"root in daemon window, host gone", {"--root"}, "HOSTDEC", OWN_WINDOW, BY_HOST_GONE},
+    {"root window itself, SIGTERM", {"--root"}, nullptr, ROOT_WINDOW, BY_SIGTERM},
+};
+
+TEST_F(DaemonHost, InputEndsNothingAndTheEndFreesEverything)
+{
+    for (const EndCase& c : END_CASES) {
+        SCOPED_TRACE(c.name);
+        const int clientsBefore = CountClients(display);
+        Window host = DefaultRootWindow(display);
+        Size size = {800, 600};
+        if (c.host == OWN_WINDOW) {
+            host = CreateHostWindow(display, 100, 50, 320, 240);
+            size = {320, 240};
+        }
+        std::vector<std::string> argv = {WirloPath()};
+        for (const std::string& a : c.args)
+            argv.push_back(Fill(a, host));
+        std::vector<std::string> env;
+        if (c.hostEnv)
+            env.push_back("XSCREENSAVER_WINDOW=" + Fill(c.hostEnv, host));
+        saver = SpawnProgram(argv, server.name, env);
+        ASSERT_TRUE(WaitForKnot(host, size)) << "no knot in the host";
+        EXPECT_GT(CountClients(display), clientsBefore);
+
+        // A user at the keyboard: the daemon decides what that means, not Wirlo.
+        MovePointer(display, 150, 100);
+        MovePointer(display, 300, 250);
+        ClickButton(display, 1);
+        PressKey(display, "space");
+        XSync(display, False);
+        Picture first, now;
+        ASSERT_TRUE(ReadWindow(display, host, &first));
+        EXPECT_TRUE(WaitFor([&] { return ReadWindow(display, host, &now) && CountDifferent(first, now) > 0; }, 10000))
+            << "the knot stopped turning";
+        EXPECT_FALSE(WaitExit(saver, 0).finished) << "input ended the saver";
+
+        ExitResult end;
+        if (c.ending == BY_SIGTERM) {
+            kill(saver, SIGTERM);
+            end = WaitExit(saver, 1000);
+        } else {
+            XDestroyWindow(display, host);
+            XSync(display, False);
+            end = WaitExit(saver, 10000);
+        }
+        if (!end.finished)
+            KillProgram(saver);
+        saver = 0;
+        EXPECT_TRUE(end.finished) << "still running";
+        EXPECT_FALSE(end.signalled) << "killed by signal " << end.code;
+        EXPECT_EQ(end.code, 0);
+        EXPECT_TRUE(WaitFor([&] { return CountClients(display) == clientsBefore; }, 10000))
+            << "the saver's connection outlived it";
+        if (c.host == OWN_WINDOW && c.ending == BY_SIGTERM)
+            XDestroyWindow(display, host);
+        XSync(display, False);
+    }
+}
+
+struct RefusedCase {
+    std::vector<std::string> args;
+    const char* hostEnv;
+};
+
+const RefusedCase REFUSED_CASES[] = {
+    {{"-window-id", "0x1fffff0"}, nullptr},  // no such window
+    {{"-window-id"}, nullptr},
+    {{"--window-id", "host"}, nullptr},
+    {{"--window-id=0"}, nullptr},
+    {{"-root"}, "0x1fffff0"},
+    {{"-root"}, "the daemon's window"},
+    {{"-root", "-fps"}, nullptr},
+};
+
+TEST_F(DaemonHost, RefusesWhatItCannotHonourWithMinusOne)
+{
+    for (const RefusedCase& c : REFUSED_CASES) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += " " + a;
+        SCOPED_TRACE("args:" + shown);
+        std::vector<std::string> argv = {WirloPath()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> env;
+        if (c.hostEnv)
+            env.push_back(std::string("XSCREENSAVER_WINDOW=") + c.hostEnv);
+        ExitResult end = RunProgram(argv, server.name, 20000, env);
+        EXPECT_TRUE(end.finished && !end.signalled);
+        EXPECT_EQ(end.code, 255);
+        EXPECT_EQ(CountWindowsByName(display, "Preview"), 0);
+    }
+}
+
+}  // namespace
