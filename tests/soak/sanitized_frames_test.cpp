@@ -1,0 +1,115 @@
+// Ten thousand frames through the saver's own view, built with the address,
+// leak and undefined-behaviour sanitizers, as fast as they can be drawn.
+//
+// The view sits inside a host window of the test's own, as in a preview, so
+// no input ever reaches it. Each frame is a WM_TIMER posted to the view and
+// dispatched by the message loop, the way the timer delivers them.
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "geometry/anim_phase.h"
+#include "platform/win32.h"
+#include "render/view_window.h"
+#include "tests/support/x_session.h"
+
+// Leaks inside the X and GL libraries are theirs, not the saver's; an
+// allocation the saver leaks through them still shows unless a library
+// frame is on its stack.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libX11.so\n"
+           "leak:libxcb.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libGLX.so\n"
+           "leak:libglapi.so\n"
+           "leak:swrast_dri.so\n"
+           "leak:libLLVM\n"
+           "leak:libfontconfig.so\n"
+           "leak:libXft.so\n";
+}
+
+constexpr int FRAMES = 10000;
+constexpr int SIZE_X = 64, SIZE_Y = 48;
+
+static long ResidentKib()
+{
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4;
+}
+
+static HWND CreateViewIn(Window host)
+{
+    WNDCLASS viewClass = {};
+    viewClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+    viewClass.lpfnWndProc = ViewWndProc;
+    viewClass.lpszClassName = "NTDEVCLASS";
+    RegisterClass(&viewClass);
+    return CreateWindowEx(0, "NTDEVCLASS", "Saver",
+                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, SIZE_X,
+                          SIZE_Y, (HWND)(uintptr_t)host, nullptr, nullptr, nullptr);
+}
+
+// Posts one timer tick and dispatches until it has been handled.
+static bool Tick(HWND view)
+{
+    if (!PostMessage(view, WM_TIMER, FRAME_TIMER, 0))
+        return false;
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+        DispatchMessage(&msg);
+        if (msg.message == WM_TIMER && msg.hwnd == view)
+            return true;
+    }
+    return false;
+}
+
+TEST(SanitizedFrames, TenThousandTicksDrawAndReleaseEverything)
+{
+    XvfbServer server;
+    ASSERT_TRUE(StartXvfb(SIZE_X, SIZE_Y, &server));
+    setenv("DISPLAY", server.name.c_str(), 1);
+    // One rasterising thread is plenty for 64x48 and spares a busy machine.
+    setenv("LP_NUM_THREADS", "1", 0);
+    Display* display = XOpenDisplay(server.name.c_str());
+    ASSERT_NE(display, nullptr);
+    Window host = CreateHostWindow(display, 0, 0, SIZE_X, SIZE_Y);
+
+    HWND view = CreateViewIn(host);
+    ASSERT_NE(view, nullptr);
+    long residentEarly = 0;
+    int frames = 0;
+    for (; frames < FRAMES && Tick(view); ++frames)
+        if (frames == FRAMES / 10)
+            residentEarly = ResidentKib();
+    ASSERT_EQ(frames, FRAMES) << "the message loop ended early";
+    long growth = ResidentKib() - residentEarly;
+
+    Picture picture;
+    ASSERT_TRUE(ReadWindow(display, (Window)(uintptr_t)view, &picture));
+    EXPECT_GT(CountColourful(picture), SIZE_X * SIZE_Y / 20) << "no knot in the last frame";
+    EXPECT_TRUE(AnimPhase >= 0 && AnimPhase < 1);
+
+    // Destruction releases the context and ends the loop with code 0.
+    EXPECT_TRUE(DestroyWindow(view));
+    MSG msg;
+    EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, (UINT)WM_QUIT);
+    EXPECT_EQ(msg.wParam, 0u);
+
+    // What the first tenth of the frames set up may stay; the other nine
+    // tenths must not need more memory.
+    std::printf("resident memory grew by %ld KiB over the last %d frames\n", growth,
+                FRAMES - FRAMES / 10);
+    EXPECT_LT(growth, 4096) << "KiB";
+
+    XCloseDisplay(display);
+    StopXvfb(&server);
+}
