@@ -22,11 +22,17 @@ build:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test:
+test: windows
 	@tools/install-deps.sh test
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWIRLO_WINDOWS_BUILD=$(abspath $(WINBUILD)) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# wirlo.scr for 64-bit Windows, cross-built with MinGW-w64.
+windows:
+	@tools/install-deps.sh windows
+	@cmake -S . -B $(WINBUILD) $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+	@cmake --build $(WINBUILD) -j $(JOBS)
 
 run: build
 	@tools/run.sh $(BUILD)/wirlo

@@ -1,0 +1,24 @@
+#include "tests/windows/wine_session.h"
+
+constexpr int WINESERVER_TIMEOUT_MS = 60000;
+
+std::vector<std::string> WineEnvironment()
+{
+    return {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all", "WINEARCH=win64",
+            "WINEDLLOVERRIDES=mscoree,mshtml="};
+}
+
+std::string WindowsPath(const std::string& unixPath)
+{
+    std::string path = "Z:" + unixPath;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+void StopWine(const std::string& display)
+{
+    RunProgram({"wineserver", "-k"}, display, WINESERVER_TIMEOUT_MS, WineEnvironment());
+    RunProgram({"wineserver", "-w"}, display, WINESERVER_TIMEOUT_MS, WineEnvironment());
+}

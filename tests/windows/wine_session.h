@@ -1,0 +1,18 @@
+#pragma once
+
+// Running the Windows build under Wine on a private Xvfb: one Wine prefix
+// under the build directory, shared by the tests that run one at a time.
+
+#include <string>
+#include <vector>
+
+#include "tests/support/x_session.h"
+
+// KEY=VALUE entries that point Wine at the tests' prefix and silence it.
+std::vector<std::string> WineEnvironment();
+
+// A Unix path as a Windows program sees it through Wine's Z: drive.
+std::string WindowsPath(const std::string& unixPath);
+
+// Ends every Wine process of the prefix and waits until they are gone.
+void StopWine(const std::string& display);

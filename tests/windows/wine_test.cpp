@@ -1,0 +1,221 @@
+// wirlo.scr end to end under Wine on a private Xvfb, driven through XTest.
+//
+// Wine draws OpenGL in a child window (the view, in both run modes) into an
+// X window of its own that it redirects off the screen and copies back into
+// the top-level window; on Xvfb without a compositing manager the copy does
+// not reach the screen. The knot is therefore looked for in every X window,
+// the screen's root included, and the preview's is checked by the GL window
+// Wine makes for it.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <string>
+#include <vector>
+
+#include "tests/windows/wine_session.h"
+
+constexpr int TIMEOUT_MS = 120000;
+constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
+// Wine hands a Windows exit code of -1 to Unix as its low byte.
+constexpr int EXIT_REFUSED = 255;
+
+static void CollectDescendants(Display* display, Window window, std::vector<Window>* out)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        out->push_back(children[i]);
+        CollectDescendants(display, children[i], out);
+    }
+    if (children)
+        XFree(children);
+}
+
+struct Box {
+    int x, y, width, height;
+};
+
+static Box RootGeometry(Display* display, Window window)
+{
+    XWindowAttributes a;
+    Window child;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(display, window, &a))
+        return {0, 0, 0, 0};
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
+}
+
+static bool IsViewableWindow(Display* display, Window window)
+{
+    XWindowAttributes a;
+    return XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable;
+}
+
+class WineSaver : public ::testing::Test {
+protected:
+    XvfbServer server = {};
+    Display* display = nullptr;
+    pid_t pid = 0;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartXvfb(SCREEN_WIDTH, SCREEN_HEIGHT, &server));
+        display = XOpenDisplay(server.name.c_str());
+        ASSERT_NE(display, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (pid > 0 && !WaitExit(pid, 0).finished)
+            KillProgram(pid);
+        StopWine(server.name);
+        if (display)
+            XCloseDisplay(display);
+        StopXvfb(&server);
+    }
+
+    void Start(const std::vector<std::string>& argv)
+    {
+        std::vector<std::string> line = {"wine"};
+        line.insert(line.end(), argv.begin(), argv.end());
+        pid = SpawnProgram(line, server.name, WineEnvironment());
+        ASSERT_GT(pid, 0);
+    }
+
+    Window WaitForWindow(const char* name)
+    {
+        Window found = None;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                found = FindWindowByName(display, name);
+                return found && IsViewableWindow(display, found);
+            },
+            TIMEOUT_MS))
+            << "no window \"" << name << "\"";
+        return found;
+    }
+
+    int ExpectExit(const char* after)
+    {
+        ExitResult result = WaitExit(pid, TIMEOUT_MS);
+        pid = result.finished ? 0 : pid;
+        EXPECT_TRUE(result.finished) << "still running after " << after;
+        EXPECT_FALSE(result.signalled) << after;
+        return result.finished ? result.code : -1000;
+    }
+
+    // The most rainbow-coloured picture of any window on the display.
+    int MostColourfulWindow()
+    {
+        std::vector<Window> windows = {DefaultRootWindow(display)};
+        CollectDescendants(display, DefaultRootWindow(display), &windows);
+        int best = 0;
+        for (Window w : windows) {
+            Box box = RootGeometry(display, w);
+            if (box.width < 64 || box.height < 64)
+                continue;
+            Picture picture;
+            if (ReadWindow(display, w, &picture))
+                best = std::max(best, CountColourful(picture));
+        }
+        return best;
+    }
+
+    void SendCloseRequest(Window window)
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+    }
+};
+
+TEST_F(WineSaver, FullScreenDrawsTheKnotOverTheScreenAndAPointerMoveEndsIt)
+{
+    MovePointer(display, SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2);
+    Start({WIRLO_SCR, "/s"});
+    Window saver = WaitForWindow("Screen Saver");
+    Box box = RootGeometry(display, saver);
+    EXPECT_EQ(box.x, 0);
+    EXPECT_EQ(box.y, 0);
+    EXPECT_EQ(box.width, SCREEN_WIDTH) << "the saver covers the whole screen";
+    EXPECT_EQ(box.height, SCREEN_HEIGHT);
+
+    // A tenth of a percent of the screen in saturated colour is no accident.
+    int wanted = SCREEN_WIDTH * SCREEN_HEIGHT / 1000;
+    EXPECT_TRUE(WaitFor([&] { return MostColourfulWindow() > wanted; }, TIMEOUT_MS))
+        << "no knot drawn";
+    EXPECT_FALSE(WaitExit(pid, 0).finished) << "ended without input";
+
+    MovePointer(display, SCREEN_WIDTH / 2 + 60, SCREEN_HEIGHT / 2 + 40);
+    EXPECT_EQ(ExpectExit("a pointer move"), 0);
+}
+
+TEST_F(WineSaver, ConfigureShowsTheDialogAndReturnEndsItWithOne)
+{
+    Start({WIRLO_SCR, "/c"});
+    Window dialog = WaitForWindow("Wirlo");
+    ASSERT_NE(dialog, None);
+    // No window manager gives Wine's dialog the focus; a user would click it.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
+            Window focus;
+            int revert;
+            XGetInputFocus(display, &focus, &revert);
+            return focus == dialog;
+        },
+        TIMEOUT_MS));
+    PressKey(display, "Return");
+    EXPECT_EQ(ExpectExit("Return"), 1);
+}
+
+TEST_F(WineSaver, PreviewRunsInTheHostAndEndsWithZeroWhenTheHostGoes)
+{
+    pid = SpawnProgram({"wine", PREVIEW_HOST, WindowsPath(WIRLO_SCR)}, server.name,
+                       WineEnvironment());
+    Window host = WaitForWindow("Wirlo preview host");
+    ASSERT_NE(host, None);
+    Box hostBox = RootGeometry(display, host);
+    // The saver's view takes the host's whole client area for its GL window.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            std::vector<Window> windows;
+            CollectDescendants(display, DefaultRootWindow(display), &windows);
+            for (Window w : windows) {
+                Box b = RootGeometry(display, w);
+                if (w != host && b.width == hostBox.width && b.height == hostBox.height)
+                    return true;
+            }
+            return false;
+        },
+        TIMEOUT_MS))
+        << "no GL window of the host's size";
+
+    SendCloseRequest(host);
+    // The host waits for the saver and passes on its exit code.
+    EXPECT_EQ(ExpectExit("the host window was closed"), 0);
+}
+
+TEST_F(WineSaver, UnusableCommandLinesEndWithMinusOne)
+{
+    const std::vector<std::vector<std::string>> lines = {
+        {"/x"}, {"/p"}, {"/p", "4000000000"}, {"/l", "abc"}, {"/a"}, {"7"},
+    };
+    for (const std::vector<std::string>& args : lines) {
+        std::vector<std::string> argv = {WIRLO_SCR};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Start(argv);
+        EXPECT_EQ(ExpectExit(args[0].c_str()), EXIT_REFUSED) << args[0];
+    }
+}
