@@ -1,0 +1,353 @@
+// The Win32 subset over X, inside the test process, against a private Xvfb:
+// what a window procedure written for Windows relies on.
+#include "tests/platform/in_process_server.h"
+
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_queue.h"
+#include "platform/x11/x11_trap.h"
+
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <time.h>
+#include <vector>
+
+namespace {
+
+struct Logged {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Logged> Log;
+LRESULT CreateResult = 0;
+// What each window saw of its children while its WM_DESTROY ran.
+std::vector<std::pair<HWND, bool>> ChildAliveAtDestroy;
+HWND WatchedChild;
+
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Log.push_back({hwnd, msg, wParam, lParam});
+    switch (msg) {
+    case WM_CREATE:
+        return CreateResult;
+    case WM_DESTROY:
+        ChildAliveAtDestroy.push_back({hwnd, WatchedChild && IsWindow(WatchedChild)});
+        return 0;
+    default:
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+class Win32Subset : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WNDCLASS recording = {};
+        recording.lpfnWndProc = RecordingProc;
+        recording.lpszClassName = "Recording";
+        RegisterClass(&recording);
+        Log.clear();
+        ChildAliveAtDestroy.clear();
+        WatchedChild = nullptr;
+        CreateResult = 0;
+    }
+
+    HWND Create(DWORD style, int width, int height, HWND parent = nullptr, DWORD exStyle = 0,
+                int x = 0, int y = 0)
+    {
+        return CreateWindowEx(exStyle, "Recording", "recording", style, x, y, width, height,
+                              parent, nullptr, nullptr, nullptr);
+    }
+
+    std::vector<UINT> MessagesOf(HWND hwnd)
+    {
+        std::vector<UINT> messages;
+        for (const Logged& l : Log)
+            if (l.hwnd == hwnd)
+                messages.push_back(l.message);
+        return messages;
+    }
+
+    // Drains what is waiting, then stops at the first quiet moment.
+    void DrainQueue()
+    {
+        MSG msg;
+        while (NextMessage(&msg, 200))
+            if (msg.message != WM_QUIT)
+                DispatchMessage(&msg);
+    }
+};
+
+Window OtherClientWindow(int width, int height)
+{
+    Window window = XCreateSimpleWindow(OtherClient(), DefaultRootWindow(OtherClient()), 0, 0,
+                                        width, height, 0, 0, 0);
+    XMapWindow(OtherClient(), window);
+    XSync(OtherClient(), False);
+    return window;
+}
+
+Window VanishedWindow()
+{
+    Window window = OtherClientWindow(10, 10);
+    XDestroyWindow(OtherClient(), window);
+    XSync(OtherClient(), False);
+    return window;
+}
+
+HWND Handle(Window window)
+{
+    return (HWND)(uintptr_t)window;
+}
+
+TEST_F(Win32Subset, IsWindowKnowsEveryClientsWindowsAndNothingElse)
+{
+    HWND own = Create(WS_POPUP, 10, 10);
+    ASSERT_NE(own, nullptr);
+    const struct {
+        const char* name;
+        HWND hwnd;
+        BOOL expected;
+    } cases[] = {
+        {"zero", nullptr, FALSE},
+        {"root", Handle(DefaultRootWindow(OtherClient())), TRUE},
+        {"another client's", Handle(OtherClientWindow(10, 10)), TRUE},
+        {"vanished", Handle(VanishedWindow()), FALSE},
+        {"never existed", Handle(0x1FFFFFFF), FALSE},
+        {"our own", own, TRUE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWindow(c.hwnd), c.expected) << c.name;
+    DestroyWindow(own);
+    EXPECT_FALSE(IsWindow(own)) << "destroyed";
+}
+
+TEST_F(Win32Subset, VisibleWindowGetsItsSizeRightAfterCreation)
+{
+    HWND visible = Create(WS_POPUP | WS_VISIBLE, 300, 200);
+    ASSERT_NE(visible, nullptr);
+    std::vector<UINT> seen = MessagesOf(visible);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (UINT)WM_CREATE);
+    EXPECT_EQ(seen[1], (UINT)WM_SIZE);
+    EXPECT_EQ(Log[1].lParam, MAKELPARAM(300, 200));
+
+    HWND hidden = Create(WS_POPUP, 300, 200);
+    EXPECT_EQ(MessagesOf(hidden), std::vector<UINT>{WM_CREATE});
+    DestroyWindow(visible);
+    DestroyWindow(hidden);
+}
+
+TEST_F(Win32Subset, RefusedCreationLeavesNoWindow)
+{
+    CreateResult = -1;
+    XSelectInput(OtherClient(), DefaultRootWindow(OtherClient()), SubstructureNotifyMask);
+    XSync(OtherClient(), False);
+    EXPECT_EQ(Create(WS_POPUP | WS_VISIBLE, 50, 50), nullptr);
+    XSync(X11Display(), False);
+    XSync(OtherClient(), False);
+    XEvent event;
+    ASSERT_TRUE(XCheckTypedEvent(OtherClient(), CreateNotify, &event));
+    Window created = event.xcreatewindow.window;
+    EXPECT_FALSE(IsWindow(Handle(created)));
+    XSelectInput(OtherClient(), DefaultRootWindow(OtherClient()), 0);
+}
+
+TEST_F(Win32Subset, ZeroSizedWindowIsCreatedAndReportsZero)
+{
+    HWND parent = Create(WS_POPUP, 100, 100);
+    HWND empty = Create(WS_CHILD | WS_VISIBLE, 0, 0, parent);
+    ASSERT_NE(empty, nullptr);
+    RECT client;
+    ASSERT_TRUE(GetClientRect(empty, &client));
+    EXPECT_EQ(client.right - client.left, 0);
+    EXPECT_EQ(client.bottom - client.top, 0);
+    EXPECT_EQ(Log.back().message, (UINT)WM_SIZE);
+    EXPECT_EQ(Log.back().lParam, 0);
+    DestroyWindow(parent);
+}
+
+TEST_F(Win32Subset, DestroyTellsTheParentFirstWhileItsChildrenStillExist)
+{
+    HWND parent = Create(WS_POPUP | WS_VISIBLE, 100, 100);
+    HWND child = Create(WS_CHILD | WS_VISIBLE, 50, 50, parent);
+    Window childX = (Window)(uintptr_t)child;
+    WatchedChild = child;
+    PostMessage(child, WM_KEYDOWN, 0, 0);
+    ASSERT_TRUE(DestroyWindow(parent));
+
+    ASSERT_EQ(ChildAliveAtDestroy.size(), 2u);
+    EXPECT_EQ(ChildAliveAtDestroy[0].first, parent);
+    EXPECT_TRUE(ChildAliveAtDestroy[0].second);
+    EXPECT_EQ(ChildAliveAtDestroy[1].first, child);
+    EXPECT_FALSE(IsWindow(parent));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(X11WindowExists(childX));
+    EXPECT_FALSE(DestroyWindow(parent)) << "a second time";
+    // What was posted to the child went with it.
+    Log.clear();
+    DrainQueue();
+    EXPECT_TRUE(MessagesOf(child).empty());
+}
+
+TEST_F(Win32Subset, PostedMessagesComeInOrderWithPointerMotionMerged)
+{
+    HWND hwnd = Create(WS_POPUP, 10, 10);
+    PostMessage(hwnd, WM_KEYDOWN, 1, 0);
+    PostMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    PostMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(2, 3));
+    PostMessage(hwnd, WM_KEYDOWN, 2, 0);
+    PostQuitMessage(7);
+    EXPECT_FALSE(PostMessage(Handle(OtherClientWindow(5, 5)), WM_KEYDOWN, 0, 0))
+        << "another client's window has no queue here";
+
+    MSG msg;
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } expected[] = {
+        {WM_KEYDOWN, 1, 0}, {WM_MOUSEMOVE, 0, MAKELPARAM(2, 3)}, {WM_KEYDOWN, 2, 0}};
+    for (const auto& e : expected) {
+        ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), TRUE);
+        EXPECT_EQ(msg.hwnd, hwnd);
+        EXPECT_EQ(msg.message, e.message);
+        EXPECT_EQ(msg.wParam, e.wParam);
+        EXPECT_EQ(msg.lParam, e.lParam);
+    }
+    ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), FALSE);
+    EXPECT_EQ(msg.message, (UINT)WM_QUIT);
+    EXPECT_EQ(msg.wParam, 7u);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(Win32Subset, SetTimerWithTheSameIdReplacesTheTimer)
+{
+    HWND hwnd = Create(WS_POPUP, 10, 10);
+    // Were the first not replaced, the slow guard would come first.
+    SetTimer(hwnd, 1, 600000, nullptr);
+    SetTimer(hwnd, 1, 20, nullptr);
+    SetTimer(hwnd, 2, 300000, nullptr);
+    MSG msg;
+    ASSERT_TRUE(NextMessage(&msg));
+    EXPECT_EQ(msg.message, (UINT)WM_TIMER);
+    EXPECT_EQ(msg.wParam, 1u);
+    EXPECT_TRUE(KillTimer(hwnd, 1));
+    EXPECT_FALSE(KillTimer(hwnd, 1)) << "there was only one timer 1";
+    EXPECT_TRUE(KillTimer(hwnd, 2));
+    DestroyWindow(hwnd);
+}
+
+TEST_F(Win32Subset, MissedTicksCollapseIntoOne)
+{
+    HWND hwnd = Create(WS_POPUP, 10, 10);
+    SetTimer(hwnd, 1, 10, nullptr);
+    // Busy elsewhere for ten periods.
+    timespec busy = {0, 100 * 1000 * 1000};
+    nanosleep(&busy, nullptr);
+    MSG msg;
+    ASSERT_TRUE(NextMessage(&msg));
+    EXPECT_EQ(msg.message, (UINT)WM_TIMER);
+    EXPECT_GT(X11TimerTimeoutMs(), 0) << "no second tick is owed";
+    DestroyWindow(hwnd);
+    EXPECT_EQ(X11TimerTimeoutMs(), -1) << "the window's timer went with it";
+}
+
+TEST_F(Win32Subset, UserInputBecomesWindowMessages)
+{
+    // A full-screen-style window takes the keyboard and pointer itself.
+    HWND hwnd = Create(WS_POPUP | WS_VISIBLE, 200, 200, nullptr, WS_EX_TOPMOST, 100, 100);
+    ASSERT_NE(hwnd, nullptr);
+    DrainQueue();
+    Log.clear();
+    MovePointer(OtherClient(), 150, 170);
+    ASSERT_TRUE(PumpUntil(hwnd, WM_MOUSEMOVE));
+    EXPECT_EQ(Log.back().lParam, MAKELPARAM(50, 70)) << "client coordinates";
+
+    const struct {
+        const char* name;
+        void (*act)();
+        UINT message;
+    } cases[] = {
+        {"key", [] { PressKey(OtherClient(), "a"); }, WM_KEYDOWN},
+        {"left", [] { ClickButton(OtherClient(), 1); }, WM_LBUTTONDOWN},
+        {"middle", [] { ClickButton(OtherClient(), 2); }, WM_MBUTTONDOWN},
+        {"right", [] { ClickButton(OtherClient(), 3); }, WM_RBUTTONDOWN},
+        {"wheel", [] { ClickButton(OtherClient(), 4); }, WM_MOUSEWHEEL},
+    };
+    for (const auto& c : cases) {
+        Log.clear();
+        c.act();
+        EXPECT_TRUE(PumpUntil(hwnd, c.message)) << c.name;
+        for (const Logged& l : Log)
+            EXPECT_TRUE(l.message == c.message || l.message == WM_SETCURSOR ||
+                        l.message == WM_PAINT || l.message == WM_ERASEBKGND)
+                << c.name << " also gave message " << l.message;
+    }
+
+    Log.clear();
+    XSetInputFocus(OtherClient(), DefaultRootWindow(OtherClient()), RevertToNone, CurrentTime);
+    XFlush(OtherClient());
+    EXPECT_TRUE(PumpUntil(hwnd, WM_ACTIVATEAPP));
+    bool inactive = false;
+    for (const Logged& l : Log)
+        inactive = inactive || (l.message == WM_ACTIVATE && l.wParam == WA_INACTIVE);
+    EXPECT_TRUE(inactive);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(Win32Subset, ChildOfAnotherClientsWindowEndsWithIt)
+{
+    Window host = OtherClientWindow(120, 80);
+    RECT client;
+    ASSERT_TRUE(GetClientRect(Handle(host), &client));
+    EXPECT_EQ(client.right, 120);
+    EXPECT_EQ(client.bottom, 80);
+
+    HWND child = Create(WS_CHILD | WS_VISIBLE, 120, 80, Handle(host));
+    HWND grandchild = Create(WS_CHILD | WS_VISIBLE, 120, 80, child);
+    ASSERT_NE(grandchild, nullptr);
+    WatchedChild = grandchild;
+    DrainQueue();
+    XDestroyWindow(OtherClient(), host);
+    XSync(OtherClient(), False);
+    ASSERT_TRUE(PumpWhile([] { return ChildAliveAtDestroy.size() < 2; }));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(IsWindow(grandchild));
+    ASSERT_EQ(ChildAliveAtDestroy.size(), 2u);
+    EXPECT_EQ(ChildAliveAtDestroy[0].first, child) << "outermost first, as DestroyWindow";
+    EXPECT_EQ(ChildAliveAtDestroy[1].first, grandchild);
+    EXPECT_FALSE(GetClientRect(Handle(host), &client)) << "a vanished window has no size";
+}
+
+// Mesa's software GLX reads the answer of a failed geometry query; the
+// process's XGetGeometry must make that answer zero, whoever calls it.
+TEST(GeometryGuard, AFailedQueryAnswersZero)
+{
+    using Call = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*,
+                            unsigned*, unsigned*);
+    Call call = (Call)dlsym(RTLD_DEFAULT, "XGetGeometry");
+    ASSERT_NE(call, nullptr);
+    Window root = 1;
+    int x = 7, y = 7;
+    unsigned width = 0xDEAD, height = 0xBEEF, border = 7, depth = 7;
+    X11BeginTrap();
+    Status ok = call(X11Display(), VanishedWindow(), &root, &x, &y, &width, &height, &border,
+                     &depth);
+    X11EndTrap();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+
+    ok = call(X11Display(), DefaultRootWindow(X11Display()), &root, &x, &y, &width, &height,
+              &border, &depth);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(width, 1024u);
+    EXPECT_EQ(height, 768u);
+}
+
+}  // namespace
