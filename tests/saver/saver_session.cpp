@@ -4,7 +4,7 @@
 
 void SaverSession::SetUp()
 {
-    ASSERT_TRUE(StartXvfb(1024, 768, &server));
+    ASSERT_TRUE(StartXvfb(serverWidth, serverHeight, &server));
     display = XOpenDisplay(server.name.c_str());
     ASSERT_NE(display, nullptr);
 }
@@ -20,7 +20,8 @@ void SaverSession::TearDown()
 
 pid_t SaverSession::StartSaver(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {WirloPath()};
+    std::vector<std::string> argv = launcher;
+    argv.push_back(WirloPath());
     argv.insert(argv.end(), args.begin(), args.end());
     saver = SpawnProgram(argv, server.name);
     return saver;
@@ -44,13 +45,13 @@ bool SaverSession::WaitForKnotIn(Window window)
             Picture picture;
             return ReadWindow(display, window, &picture) && ShowsKnot(picture);
         },
-        START_TIMEOUT_MS);
+        startTimeoutMs);
 }
 
 void SaverSession::WaitForFullScreenKnot()
 {
     ASSERT_TRUE(WaitFor([&] { return FindWindowByName(display, "Screen Saver") != 0; },
-                        START_TIMEOUT_MS));
+                        startTimeoutMs));
     ASSERT_TRUE(WaitForKnotIn(DefaultRootWindow(display)));
 }
 
@@ -64,7 +65,7 @@ bool SaverSession::WaitForTwoNewFrames(Window window)
         Picture now;
         bool changed = WaitFor(
             [&] { return ReadWindow(display, window, &now) && CountDifferent(now, last) > 0; },
-            START_TIMEOUT_MS);
+            startTimeoutMs);
         if (!changed)
             return false;
         last = now;

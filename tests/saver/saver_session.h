@@ -21,8 +21,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts build/wirlo with these arguments; it is killed at tear-down if
-    // it is still running then.
+    // Starts build/wirlo with these arguments, behind the launcher if there
+    // is one; it is killed at tear-down if it is still running then.
     pid_t StartSaver(const std::vector<std::string>& args);
 
     // Waits until the saver's full-screen window exists and the knot shows.
@@ -35,6 +35,11 @@ protected:
 
     bool StillRunning();
     ExitResult WaitSaverExit(int timeoutMs = EXIT_TIMEOUT_MS);
+
+    // Set before SetUp to change them.
+    int serverWidth = 1024, serverHeight = 768;
+    int startTimeoutMs = START_TIMEOUT_MS;
+    std::vector<std::string> launcher;
 
     XvfbServer server{};
     Display* display = nullptr;
