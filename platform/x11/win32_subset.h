@@ -230,7 +230,6 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 // Cursor and input.
 BOOL GetCursorPos(POINT* point);
 HCURSOR SetCursor(HCURSOR cursor);
-int ShowCursor(BOOL show);
 
 // Resources: read from the same compiled resources the Windows build links.
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);
