@@ -45,7 +45,7 @@ static long ResidentKib()
     return resident * 4;
 }
 
-static HWND CreateViewIn(Window host)
+static HWND CreateViewIn(Window host, int width, int height)
 {
     WNDCLASS viewClass = {};
     viewClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
@@ -53,8 +53,8 @@ static HWND CreateViewIn(Window host)
     viewClass.lpszClassName = "NTDEVCLASS";
     RegisterClass(&viewClass);
     return CreateWindowEx(0, "NTDEVCLASS", "Saver",
-                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, SIZE_X,
-                          SIZE_Y, (HWND)(uintptr_t)host, nullptr, nullptr, nullptr);
+                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width,
+                          height, (HWND)(uintptr_t)host, nullptr, nullptr, nullptr);
 }
 
 // Posts one timer tick and dispatches until it has been handled.
@@ -71,18 +71,67 @@ static bool Tick(HWND view)
     return false;
 }
 
-TEST(SanitizedFrames, TenThousandTicksDrawAndReleaseEverything)
+// Dispatches until message reaches hwnd. Posted messages come before X
+// events are read, so a change made through X shows only once the queue has
+// run dry; the view's own timer keeps the loop turning meanwhile.
+static bool DispatchUntil(UINT message, HWND hwnd)
 {
-    XvfbServer server;
-    ASSERT_TRUE(StartXvfb(SIZE_X, SIZE_Y, &server));
-    setenv("DISPLAY", server.name.c_str(), 1);
-    // One rasterising thread is plenty for 64x48 and spares a busy machine.
-    setenv("LP_NUM_THREADS", "1", 0);
-    Display* display = XOpenDisplay(server.name.c_str());
-    ASSERT_NE(display, nullptr);
-    Window host = CreateHostWindow(display, 0, 0, SIZE_X, SIZE_Y);
+    MSG msg;
+    for (int count = 0; count < 10000 && GetMessage(&msg, nullptr, 0, 0); ++count) {
+        DispatchMessage(&msg);
+        if (msg.message == message && msg.hwnd == hwnd)
+            return true;
+    }
+    return false;
+}
 
-    HWND view = CreateViewIn(host);
+// A private server, the test's own connection to it and a host window on
+// that connection for the view to live in.
+class SanitizedView : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartXvfb(SIZE_X, SIZE_Y, &server));
+        setenv("DISPLAY", server.name.c_str(), 1);
+        // One rasterising thread is plenty for 64x48 and spares a busy machine.
+        setenv("LP_NUM_THREADS", "1", 0);
+        display = XOpenDisplay(server.name.c_str());
+        ASSERT_NE(display, nullptr);
+        host = CreateHostWindow(display, 0, 0, SIZE_X, SIZE_Y);
+    }
+
+    void TearDown() override
+    {
+        if (display)
+            XCloseDisplay(display);
+        StopXvfb(&server);
+    }
+
+    void ExpectKnotShows(HWND view)
+    {
+        Picture picture;
+        ASSERT_TRUE(ReadWindow(display, (Window)(uintptr_t)view, &picture));
+        EXPECT_GT(CountColourful(picture), SIZE_X * SIZE_Y / 20) << "no knot in the last frame";
+    }
+
+    // Destruction releases the context and ends the loop with code 0.
+    void ExpectDestroyEndsTheLoop(HWND view)
+    {
+        EXPECT_TRUE(DestroyWindow(view));
+        MSG msg;
+        EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
+        EXPECT_EQ(msg.message, (UINT)WM_QUIT);
+        EXPECT_EQ(msg.wParam, 0u);
+    }
+
+    XvfbServer server{};
+    Display* display = nullptr;
+    Window host = 0;
+};
+
+TEST_F(SanitizedView, TenThousandTicksDrawAndReleaseEverything)
+{
+    HWND view = CreateViewIn(host, SIZE_X, SIZE_Y);
     ASSERT_NE(view, nullptr);
     long residentEarly = 0;
     int frames = 0;
@@ -92,24 +141,43 @@ TEST(SanitizedFrames, TenThousandTicksDrawAndReleaseEverything)
     ASSERT_EQ(frames, FRAMES) << "the message loop ended early";
     long growth = ResidentKib() - residentEarly;
 
-    Picture picture;
-    ASSERT_TRUE(ReadWindow(display, (Window)(uintptr_t)view, &picture));
-    EXPECT_GT(CountColourful(picture), SIZE_X * SIZE_Y / 20) << "no knot in the last frame";
+    ExpectKnotShows(view);
     EXPECT_TRUE(AnimPhase >= 0 && AnimPhase < 1);
-
-    // Destruction releases the context and ends the loop with code 0.
-    EXPECT_TRUE(DestroyWindow(view));
-    MSG msg;
-    EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
-    EXPECT_EQ(msg.message, (UINT)WM_QUIT);
-    EXPECT_EQ(msg.wParam, 0u);
+    ExpectDestroyEndsTheLoop(view);
 
     // What the first tenth of the frames set up may stay; the other nine
     // tenths must not need more memory.
     std::printf("resident memory grew by %ld KiB over the last %d frames\n", growth,
                 FRAMES - FRAMES / 10);
     EXPECT_LT(growth, 4096) << "KiB";
+}
 
-    XCloseDisplay(display);
-    StopXvfb(&server);
+// A view born with no size, and sizes with no width, no height or neither,
+// each drawn into; then a real size again brings the knot back.
+TEST_F(SanitizedView, ZeroSizesDrawHarmlesslyAndTheKnotComesBack)
+{
+    HWND view = CreateViewIn(host, 0, 0);
+    ASSERT_NE(view, nullptr);
+    RECT client;
+    ASSERT_TRUE(GetClientRect(view, &client));
+    EXPECT_EQ(client.right - client.left, 0);
+    EXPECT_EQ(client.bottom - client.top, 0);
+    ASSERT_TRUE(Tick(view));
+
+    struct Size {
+        int width, height;
+    } sizes[] = {{0, 0}, {0, SIZE_Y}, {SIZE_X, 0}, {1, 1}, {0, 0}, {65535, 0}, {0, 65535}};
+    for (const Size& size : sizes) {
+        ASSERT_TRUE(PostMessage(view, WM_SIZE, 0, MAKELPARAM(size.width, size.height)));
+        for (int frame = 0; frame < 3; ++frame)
+            ASSERT_TRUE(Tick(view)) << size.width << "x" << size.height;
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << size.width << "x" << size.height;
+    }
+
+    ASSERT_TRUE(SetWindowPos(view, nullptr, 0, 0, SIZE_X, SIZE_Y, SWP_NOMOVE));
+    XSync(display, False);
+    ASSERT_TRUE(DispatchUntil(WM_SIZE, view));
+    ASSERT_TRUE(Tick(view));
+    ExpectKnotShows(view);
+    ExpectDestroyEndsTheLoop(view);
 }
