@@ -2,6 +2,7 @@
 #include "platform/x11/x11_windows.h"
 
 #include <GL/glx.h>
+#include <cstdio>
 
 // What a visual must give, best first. The first is what the view asks for;
 // the others keep the saver running on displays that lack it.
@@ -67,8 +68,10 @@ XVisualInfo* X11WindowVisual()
     for (int i = 0; state == 0 && i < WISH_COUNT; ++i)
         if (FindVisual(VISUAL_WISHES[i], &chosen))
             state = 1;
-    if (state == 0)
+    if (state == 0) {
+        std::fprintf(stderr, "wirlo: the X server offers no OpenGL visual\n");
         state = -1;
+    }
     return state > 0 ? &chosen : nullptr;
 }
 

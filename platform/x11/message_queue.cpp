@@ -90,8 +90,16 @@ static bool TakePaint(MSG* msg)
     return false;
 }
 
-static void OnSignal(int)
+// With windows of ours the message loop is running or about to: it ends
+// them. Without (configure mode's dialog, or before the first window) the
+// signal does what it does to any program.
+static void OnSignal(int number)
 {
+    if (WindowCount == 0) {
+        std::signal(number, SIG_DFL);
+        std::raise(number);
+        return;
+    }
     int saved = errno;
     char byte = 1;
     if (write(SignalPipe[1], &byte, 1) < 0) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 WindowRecord Windows[MAX_WINDOWS];
+volatile sig_atomic_t WindowCount;
 
 static const long OWN_EVENTS = StructureNotifyMask | ExposureMask;
 static const long INPUT_EVENTS = KeyPressMask | ButtonPressMask | PointerMotionMask |
@@ -114,6 +115,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
         return nullptr;
     *r = WindowRecord{};
     r->xid = xid;
+    ++WindowCount;
     r->windowClass = windowClass;
     r->parent = parent;
     r->style = style;
@@ -165,6 +167,7 @@ static void FreeTree(HWND hwnd)
     X11KillWindowTimers(hwnd);
     X11ForgetMessages(hwnd);
     *r = WindowRecord{};
+    --WindowCount;
 }
 
 BOOL DestroyWindow(HWND hwnd)

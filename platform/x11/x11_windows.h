@@ -3,6 +3,8 @@
 #include "platform/win32.h"
 #include "platform/x11/x11_display.h"
 
+#include <csignal>
+
 // A registered window class.
 struct ClassRecord {
     char name[64];  // empty: free slot
@@ -38,6 +40,8 @@ struct WindowRecord {
 
 constexpr int MAX_WINDOWS = 16;
 extern WindowRecord Windows[MAX_WINDOWS];
+// How many records are in use; read by the signal handler.
+extern volatile sig_atomic_t WindowCount;
 
 inline HWND X11Handle(Window window)
 {

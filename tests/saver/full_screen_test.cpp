@@ -169,6 +169,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, FullScreenSignal, ::testing::Values(SIGTERM, S
                              return std::string(info.param == SIGTERM ? "Term" : "Int");
                          });
 
+// Only the message loop of the saver's windows turns a signal into a clean
+// end; the configure dialog dies of it as any program would.
+TEST_F(FullScreen, SignalsOutsideTheSaverWindowsActAsUsual)
+{
+    StartSaver({});
+    ASSERT_TRUE(
+        WaitFor([&] { return FindWindowByName(display, "Wirlo") != 0; }, START_TIMEOUT_MS));
+    kill(saver, SIGTERM);
+    ExitResult result = WaitSaverExit();
+    ASSERT_TRUE(result.finished);
+    EXPECT_TRUE(result.signalled);
+    EXPECT_EQ(result.code, SIGTERM);
+}
+
 TEST_F(FullScreen, LosingTheServerEndsItWithAnError)
 {
     StartFullScreen();
