@@ -4,7 +4,8 @@
 // there is none, and the uninitialised size it then allocates for can
 // corrupt the heap. This definition stands in for Xlib's for the whole
 // process (the executable exports it, so the GL libraries bind to it) and
-// makes a failed query answer "0 by 0 at 0, 0" instead.
+// makes a failed query answer "1 by 1 at 0, 0" instead: not 0 by 0, for
+// llvmpipe still clears a tile of an empty depth buffer, past its end.
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -18,6 +19,7 @@ extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root
     static GetGeometryCall xlib = (GetGeometryCall)dlsym(RTLD_NEXT, "XGetGeometry");
     *root = None;
     *x = *y = 0;
-    *width = *height = *border = *depth = 0;
+    *width = *height = 1;
+    *border = *depth = 0;
     return xlib ? xlib(display, drawable, root, x, y, width, height, border, depth) : 0;
 }

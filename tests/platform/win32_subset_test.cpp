@@ -323,8 +323,9 @@ TEST_F(Win32Subset, ChildOfAnotherClientsWindowEndsWithIt)
 }
 
 // Mesa's software GLX reads the answer of a failed geometry query; the
-// process's XGetGeometry must make that answer zero, whoever calls it.
-TEST(GeometryGuard, AFailedQueryAnswersZero)
+// process's XGetGeometry must make that answer a harmless 1 by 1, whoever
+// calls it.
+TEST(GeometryGuard, AFailedQueryAnswersOnePixel)
 {
     using Call = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*,
                             unsigned*, unsigned*);
@@ -338,8 +339,8 @@ TEST(GeometryGuard, AFailedQueryAnswersZero)
                      &depth);
     X11EndTrap();
     EXPECT_FALSE(ok);
-    EXPECT_EQ(width, 0u);
-    EXPECT_EQ(height, 0u);
+    EXPECT_EQ(width, 1u);
+    EXPECT_EQ(height, 1u);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
 
