@@ -93,6 +93,36 @@ static void ShowNewWindow(WindowRecord* r, bool topMost)
         X11TakeInput(r->xid);
 }
 
+// The X window and its record, named and watched, before any message.
+static HWND MakeWindow(WindowRecord* r, const ClassRecord* windowClass, DWORD exStyle,
+                       LPCSTR title, DWORD style, int x, int y, int width, int height,
+                       HWND parent)
+{
+    WindowRecord* parentRecord = parent ? X11FindWindow(parent) : nullptr;
+    bool foreignHosted = parent && (!parentRecord || parentRecord->foreignHosted);
+    bool topMost = !parent && (exStyle & WS_EX_TOPMOST);
+    Window xParent = parent ? X11Window(parent) : DefaultRootWindow(X11Display());
+    Window xid = CreateXWindow(xParent, x, y, width, height, windowClass->blackBackground, topMost,
+                               EventMask(foreignHosted, !parent));
+    if (xid == None)
+        return nullptr;
+    *r = WindowRecord{};
+    r->xid = xid;
+    r->windowClass = windowClass;
+    r->parent = parent;
+    r->style = style;
+    r->width = width;
+    r->height = height;
+    r->foreignHosted = foreignHosted;
+    ++WindowCount;
+    if (parent && !parentRecord)
+        WatchHost(parent);
+    X11SetWindowNames(xid, windowClass->name, title ? title : "");
+    if (!parent)
+        X11SetWindowIcon(xid, windowClass->icon);
+    return X11Handle(xid);
+}
+
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
                     int width, int height, HWND parent, HMENU, HINSTANCE, void*)
 {
@@ -100,35 +130,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     WindowRecord* r = FreeRecord();
     if (!windowClass || !r || !X11WindowVisual())
         return nullptr;
-    Display* display = X11Display();
-    bool child = (style & WS_CHILD) && parent;
-    if (!child)
+    if (!(style & WS_CHILD))
         parent = nullptr;
-    WindowRecord* parentRecord = child ? X11FindWindow(parent) : nullptr;
-    bool foreignHosted = child && (!parentRecord || parentRecord->foreignHosted);
-    bool topMost = !child && (exStyle & WS_EX_TOPMOST);
-    Window xParent = child ? X11Window(parent) : DefaultRootWindow(display);
-
-    Window xid = CreateXWindow(xParent, x, y, width, height, windowClass->blackBackground, topMost,
-                               EventMask(foreignHosted, !child));
-    if (xid == None)
+    HWND hwnd = MakeWindow(r, windowClass, exStyle, title, style, x, y, width, height, parent);
+    if (!hwnd)
         return nullptr;
-    *r = WindowRecord{};
-    r->xid = xid;
-    ++WindowCount;
-    r->windowClass = windowClass;
-    r->parent = parent;
-    r->style = style;
-    r->width = width;
-    r->height = height;
-    r->foreignHosted = foreignHosted;
-    if (child && !parentRecord)
-        WatchHost(parent);
-    X11SetWindowNames(xid, windowClass->name, title ? title : "");
-    if (!child)
-        X11SetWindowIcon(xid, windowClass->icon);
-
-    HWND hwnd = X11Handle(xid);
     if (windowClass->proc(hwnd, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
@@ -137,7 +143,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
         return nullptr;
     if (style & WS_VISIBLE) {
         windowClass->proc(hwnd, WM_SIZE, 0, MAKELPARAM(width, height));
-        ShowNewWindow(r, topMost);
+        ShowNewWindow(r, !parent && (exStyle & WS_EX_TOPMOST));
     }
     return hwnd;
 }
