@@ -20,20 +20,34 @@ static MSG& QueueAt(int i)
     return Queue[(QueueHead + i) % QUEUE_CAPACITY];
 }
 
+// A burst of pointer motion is worth one message, the latest position, and a
+// burst of size changes one message, the latest size: a host resized many
+// times over must neither fill the queue nor leave the view at a stale size.
+static bool MergeIntoQueued(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    MSG* merged = nullptr;
+    if (msg == WM_MOUSEMOVE && QueueCount > 0) {
+        MSG& last = QueueAt(QueueCount - 1);
+        if (last.message == WM_MOUSEMOVE && last.hwnd == hwnd)
+            merged = &last;
+    }
+    for (int i = 0; msg == WM_SIZE && !merged && i < QueueCount; ++i)
+        if (QueueAt(i).message == WM_SIZE && QueueAt(i).hwnd == hwnd)
+            merged = &QueueAt(i);
+    if (!merged)
+        return false;
+    merged->wParam = wParam;
+    merged->lParam = lParam;
+    return true;
+}
+
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     WindowRecord* r = hwnd ? X11FindWindow(hwnd) : nullptr;
     if (hwnd && (!r || r->destroying))
         return FALSE;
-    // A burst of pointer motion is worth one message: the latest position.
-    if (msg == WM_MOUSEMOVE && QueueCount > 0) {
-        MSG& last = QueueAt(QueueCount - 1);
-        if (last.message == WM_MOUSEMOVE && last.hwnd == hwnd) {
-            last.wParam = wParam;
-            last.lParam = lParam;
-            return TRUE;
-        }
-    }
+    if (MergeIntoQueued(hwnd, msg, wParam, lParam))
+        return TRUE;
     if (QueueCount == QUEUE_CAPACITY)
         return FALSE;
     QueueAt(QueueCount++) = MSG{hwnd, msg, wParam, lParam, 0, {0, 0}};
@@ -116,6 +130,9 @@ void X11InstallSignalHandlers()
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // A server that goes away must end the saver through the I/O error
+    // handler's clear message and status, not kill it with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 // A signal ends the saver the way closing its windows would: every

@@ -17,14 +17,6 @@
 
 namespace {
 
-// Faults these tests have found in the X11 layer and that are not fixed
-// yet: a case that meets one is skipped with the reason, not passed.
-constexpr const char* KNOWN_SIGPIPE_FAULT =
-    "known fault: SIGPIPE is not ignored, so a write to a lost server kills the saver "
-    "before Xlib can report the loss";
-constexpr const char* KNOWN_QUEUE_OVERFLOW_FAULT =
-    "known fault: following a host through a burst of resizes posts one WM_SIZE per X "
-    "configure event, overflows the message queue and loses the last size";
 
 constexpr int WAIT_MS = 30000;  // generous: a loaded two-core machine gets there
 constexpr int HOST_WIDTH = 320, HOST_HEIGHT = 240;
@@ -172,8 +164,6 @@ TEST_P(ServerGone, EndsPromptlyWithAnErrorAndNoSignal)
         s.display = nullptr;
         ExitResult result = End(&s);
         Close(&s);
-        if (result.signalled && result.code == SIGPIPE)
-            GTEST_SKIP() << KNOWN_SIGPIPE_FAULT;
         EXPECT_TRUE(result.finished && !result.signalled && result.code != 0) << Describe(result);
     }
 }
@@ -308,8 +298,6 @@ class HostResized : public ::testing::TestWithParam<const HostMode*> {};
 TEST_P(HostResized, ManyTimesDownToOnePixelAndTheSaverCarriesOn)
 {
     const HostMode& mode = *GetParam();
-    if (&mode == &DAEMON_WINDOW)
-        GTEST_SKIP() << KNOWN_QUEUE_OVERFLOW_FAULT;
     Session s;
     ASSERT_TRUE(Open(&s));
     Window host = CreateHostWindow(s.display, 0, 0, HOST_WIDTH, HOST_HEIGHT);
