@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/x11/resource_file.h"
+#include "tests/support/configure_template.h"
 
 extern const unsigned char EMBEDDED_RESOURCES[];
 extern const size_t EMBEDDED_RESOURCES_SIZE;
@@ -128,32 +129,7 @@ TEST(ModuleResources, ConfigureDialogTemplate)
     ASSERT_TRUE(FindResourceData(Module(), RES_TYPE_DIALOG, 2003, &data));
     DialogTemplate d;
     ASSERT_TRUE(ParseDialogTemplate(data, &d));
-    // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT
-    EXPECT_EQ(d.style, 0x80000000u | 0x00C00000u | 0x00080000u | 0x80u | 0x40u);
-    EXPECT_EQ(d.exStyle, 0u);
-    EXPECT_EQ(d.x, 0);
-    EXPECT_EQ(d.y, 0);
-    EXPECT_EQ(d.cx, 186);
-    EXPECT_EQ(d.cy, 95);
-    EXPECT_FALSE(d.menu.present);
-    EXPECT_FALSE(d.windowClass.present);
-    EXPECT_STREQ(d.title, "Wirlo");
-    EXPECT_EQ(d.pointSize, 8);
-    EXPECT_STREQ(d.face, "MS Sans Serif");
-    ASSERT_EQ(d.itemCount, 1);
-    const DialogItem& ok = d.items[0];
-    // WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON
-    EXPECT_EQ(ok.style, 0x40000000u | 0x10000000u | 0x00010000u | 0x1u);
-    EXPECT_EQ(ok.exStyle, 0u);
-    EXPECT_EQ(ok.id, 1);
-    EXPECT_EQ(ok.x, 129);
-    EXPECT_EQ(ok.y, 7);
-    EXPECT_EQ(ok.cx, 50);
-    EXPECT_EQ(ok.cy, 14);
-    EXPECT_TRUE(ok.windowClass.present);
-    EXPECT_STREQ(ok.windowClass.text, "");
-    EXPECT_EQ(ok.windowClass.ordinal, DIALOG_CLASS_BUTTON);
-    EXPECT_STREQ(ok.title.text, "OK");
+    ExpectConfigureTemplate(d);
 }
 
 TEST(ModuleResources, IconIsA32PixelRingOnTransparency)

@@ -205,19 +205,6 @@ protected:
         EXPECT_EQ(result.code, code) << after;
         pid = 0;
     }
-
-    void SendCloseRequest()
-    {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = dialog;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, dialog, False, NoEventMask, &event);
-        XFlush(display);
-    }
 };
 
 TEST_F(ConfigureDialog, LaidOutFromTheTemplateInTheFontsUnits)
@@ -299,7 +286,7 @@ TEST_F(ConfigureDialog, EscapeCloseBoxAndDraggingOffOkLeaveItOpen)
 
     // Released away from the button, the press is no click.
     ReleaseOffOkAndWaitForIt();
-    SendCloseRequest();
+    SendCloseRequest(display, dialog);
     HoldOkDownAndWaitForIt();
     ExpectStillOpen("a press released off OK and a close request");
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/x11/resource_file.h"
+#include "tests/support/configure_template.h"
 
 extern const unsigned char EMBEDDED_RESOURCES[];
 extern const size_t EMBEDDED_RESOURCES_SIZE;
@@ -217,23 +218,7 @@ TEST_F(WirloScr, ConfigureDialogTemplate)
     ASSERT_TRUE(FindResourceData(File(), RES_TYPE_DIALOG, 2003, &data));
     DialogTemplate d;
     ASSERT_TRUE(ParseDialogTemplate(data, &d));
-    EXPECT_EQ(d.style, 0x80000000u | 0x00C00000u | 0x00080000u | 0x80u | 0x40u)
-        << "WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT";
-    EXPECT_EQ(d.exStyle, 0u);
-    EXPECT_EQ(std::make_tuple(d.x, d.y, d.cx, d.cy), std::make_tuple(0, 0, 186, 95));
-    EXPECT_FALSE(d.menu.present);
-    EXPECT_FALSE(d.windowClass.present);
-    EXPECT_STREQ(d.title, "Wirlo");
-    EXPECT_EQ(d.pointSize, 8);
-    EXPECT_STREQ(d.face, "MS Sans Serif");
-    ASSERT_EQ(d.itemCount, 1);
-    const DialogItem& ok = d.items[0];
-    EXPECT_EQ(ok.style, 0x40000000u | 0x10000000u | 0x00010000u | 0x1u)
-        << "WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON";
-    EXPECT_EQ(ok.id, 1);
-    EXPECT_EQ(std::make_tuple(ok.x, ok.y, ok.cx, ok.cy), std::make_tuple(129, 7, 50, 14));
-    EXPECT_EQ(ok.windowClass.ordinal, DIALOG_CLASS_BUTTON);
-    EXPECT_STREQ(ok.title.text, "OK");
+    ExpectConfigureTemplate(d);
 }
 
 TEST_F(WirloScr, IconGroupHoldsOne32Pixel16ColourImage)

@@ -72,6 +72,8 @@ Window CreateHostWindow(Display* display, int x, int y, int width, int height);
 void MovePointer(Display* display, int x, int y);
 void PressKey(Display* display, const char* keysymName);
 void ClickButton(Display* display, int button);
+// What a window manager's close box sends: WM_PROTOCOLS / WM_DELETE_WINDOW.
+void SendCloseRequest(Display* display, Window window);
 
 // Number of X clients connected, from the X server's point of view.
 int CountClients(Display* display);

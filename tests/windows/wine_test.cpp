@@ -125,19 +125,6 @@ protected:
         }
         return best;
     }
-
-    void SendCloseRequest(Window window)
-    {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
-        XFlush(display);
-    }
 };
 
 TEST_F(WineSaver, FullScreenDrawsTheKnotOverTheScreenAndAPointerMoveEndsIt)
@@ -202,7 +189,7 @@ TEST_F(WineSaver, PreviewRunsInTheHostAndEndsWithZeroWhenTheHostGoes)
         TIMEOUT_MS))
         << "no GL window of the host's size";
 
-    SendCloseRequest(host);
+    SendCloseRequest(display, host);
     // The host waits for the saver and passes on its exit code.
     EXPECT_EQ(ExpectExit("the host window was closed"), 0);
 }
