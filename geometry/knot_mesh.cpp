@@ -44,32 +44,43 @@ Vec3& PrincipalNormal(const Vec3& d1, const Vec3& d2, const Vec3& tangent, Vec3&
     return Vec3Scale(inverse, out, out);
 }
 
-// The curve's angles at each sample do not depend on the phase, so their
-// sines and cosines are worked out once.
-struct SampleAngle {
-    double cosS, sinS, cosA, sinA;
+// The angles of the rings and of the curve's samples do not depend on the
+// phase, so their sines and cosines are worked out once.
+struct AngleTable {
+    float ringCos[RING_SEGMENTS], ringSin[RING_SEGMENTS];
+    double cosS[CURVE_SAMPLES], sinS[CURVE_SAMPLES], cosA[CURVE_SAMPLES], sinA[CURVE_SAMPLES];
 };
 
-static const SampleAngle* SampleAngles()
+static AngleTable MakeAngleTable()
 {
-    static SampleAngle angles[CURVE_SAMPLES];
-    static bool ready = false;
-    if (!ready) {
-        for (int j = 0; j < CURVE_SAMPLES; ++j) {
-            float s = (float)(j * CURVE_RANGE / CURVE_SAMPLES);
-            double a = (double)KNOT_RATIO * (double)s;
-            angles[j] = {std::cos((double)s), std::sin((double)s), std::cos(a), std::sin(a)};
-        }
-        ready = true;
+    AngleTable t;
+    for (int i = 0; i < RING_SEGMENTS; ++i) {
+        float theta = (float)(i * (2.0 * M_PI) / RING_SEGMENTS);
+        t.ringCos[i] = (float)std::cos((double)theta);
+        t.ringSin[i] = (float)std::sin((double)theta);
     }
-    return angles;
+    for (int j = 0; j < CURVE_SAMPLES; ++j) {
+        float s = (float)(j * CURVE_RANGE / CURVE_SAMPLES);
+        double a = (double)KNOT_RATIO * (double)s;
+        t.cosS[j] = std::cos((double)s);
+        t.sinS[j] = std::sin((double)s);
+        t.cosA[j] = std::cos(a);
+        t.sinA[j] = std::sin(a);
+    }
+    return t;
+}
+
+static const AngleTable& Angles()
+{
+    static const AngleTable table = MakeAngleTable();
+    return table;
 }
 
 void EvaluateCurveFrame(float major, float minor, int j, CurveFrame& frame)
 {
     const double p = KNOT_RATIO, R = major, r = minor;
-    const SampleAngle& angle = SampleAngles()[j];
-    double cs = angle.cosS, ss = angle.sinS, ca = angle.cosA, sa = angle.sinA;
+    const AngleTable& t = Angles();
+    double cs = t.cosS[j], ss = t.sinS[j], ca = t.cosA[j], sa = t.sinA[j];
     double wide = R + r * ca;
     double deep = R + (p * p + 1.0) * r * ca;
 
@@ -85,24 +96,6 @@ void EvaluateCurveFrame(float major, float minor, int j, CurveFrame& frame)
     Vec3Cross(frame.tangent, frame.normal, frame.binormal);
 }
 
-struct RingAngle {
-    float cosine, sine;
-};
-
-static const RingAngle* RingAngles()
-{
-    static RingAngle angles[RING_SEGMENTS];
-    static bool ready = false;
-    if (!ready) {
-        for (int i = 0; i < RING_SEGMENTS; ++i) {
-            float theta = (float)(i * (2.0 * M_PI) / RING_SEGMENTS);
-            angles[i] = {(float)std::cos((double)theta), (float)std::sin((double)theta)};
-        }
-        ready = true;
-    }
-    return angles;
-}
-
 void BuildTubeVertices()
 {
     // The frame depends only on the sample, so it is computed once per
@@ -110,15 +103,15 @@ void BuildTubeVertices()
     double turn = 2.0 * M_PI * (double)AnimPhase;
     float major = (float)std::cos(turn);
     float minor = (float)std::sin(turn + MINOR_PHASE_OFFSET);
-    const RingAngle* angles = RingAngles();
+    const AngleTable& t = Angles();
 
     for (int j = 0; j < CURVE_SAMPLES; ++j) {
         CurveFrame f;
         EvaluateCurveFrame(major, minor, j, f);
         for (int i = 0; i < RING_SEGMENTS; ++i) {
             Vec3 along, across, w;
-            Vec3Add(Vec3Scale(angles[i].cosine, f.normal, along),
-                    Vec3Scale(angles[i].sine, f.binormal, across), w);
+            Vec3Add(Vec3Scale(t.ringCos[i], f.normal, along),
+                    Vec3Scale(t.ringSin[i], f.binormal, across), w);
             Vec3Add(f.point, Vec3Scale(TUBE_RADIUS, w, w), TubeVertices[i * CURVE_SAMPLES + j]);
         }
     }
