@@ -10,14 +10,15 @@
 bool FollowHostSize = false;
 
 // Every window of ours fills its parent, so all of them below the host take
-// the host's size.
+// the host's size. The request is made even where the recorded size already
+// matches: that record follows the server's notices, which may still be on
+// their way for a size asked for a moment ago.
 static void ResizeInside(HWND parent, int width, int height)
 {
     for (WindowRecord& r : Windows) {
         if (r.xid == None || r.parent != parent || r.destroying)
             continue;
-        if (r.width != width || r.height != height)
-            XResizeWindow(X11Display(), r.xid, (unsigned)width, (unsigned)height);
+        XResizeWindow(X11Display(), r.xid, (unsigned)width, (unsigned)height);
         ResizeInside(X11Handle(r.xid), width, height);
     }
 }

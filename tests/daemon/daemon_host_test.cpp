@@ -163,6 +163,22 @@ TEST_F(DaemonHost, FollowsTheHostWindowThroughEveryResize)
     EXPECT_TRUE(end.finished && !end.signalled && end.code == 0);
 }
 
+TEST_F(DaemonHost, SizesThatArriveTogetherEndAtTheLastOne)
+{
+    // While the saver is stopped the host goes elsewhere and back, so that
+    // it reads both sizes at once, before the server has confirmed the
+    // first size it asked for its own windows.
+    Window host = CreateHostWindow(display, 0, 0, 200, 150);
+    saver = SpawnProgram({WirloPath(), "-window-id", Hex(host)}, server.name);
+    ASSERT_TRUE(WaitForKnot(host, {200, 150})) << "no knot in the 200x150 host";
+    kill(saver, SIGSTOP);
+    XResizeWindow(display, host, 300, 40);
+    XResizeWindow(display, host, 200, 150);
+    XSync(display, False);
+    kill(saver, SIGCONT);
+    EXPECT_TRUE(WaitForKnot(host, {200, 150})) << "the saver stayed at the passing size";
+}
+
 // How a hosted Wirlo is started and ended, as daemons do it.
 enum HostKind { OWN_WINDOW, ROOT_WINDOW };
 enum Ending { BY_SIGTERM, BY_HOST_GONE };
