@@ -7,26 +7,37 @@
 
 #include "tests/windows/wine_session.h"
 
-constexpr int WINEBOOT_TIMEOUT_MS = 240000;
+// A first start normally takes seconds; one that hangs is killed and tried
+// once more on a clean prefix rather than failing the whole Wine suite.
+constexpr int WINEBOOT_TIMEOUT_MS = 150000;
+constexpr int WINEBOOT_TRIES = 2;
 
-int main()
+static ExitResult BootPrefix(const std::string& display)
 {
     std::string remove = "rm -rf '" WINE_PREFIX "'";
     if (std::system(remove.c_str()) != 0)
-        return 1;
+        return {true, false, 1};
+    ExitResult boot = RunProgram({"wineboot", "-i"}, display, WINEBOOT_TIMEOUT_MS,
+                                 WineEnvironment());
+    StopWine(display);
+    return boot;
+}
+
+int main()
+{
     XvfbServer server = {};
     if (!StartXvfb(1024, 768, &server)) {
         std::fprintf(stderr, "make_prefix: no Xvfb\n");
         return 1;
     }
-    ExitResult boot = RunProgram({"wineboot", "-i"}, server.name, WINEBOOT_TIMEOUT_MS,
-                                 WineEnvironment());
-    StopWine(server.name);
-    StopXvfb(&server);
-    if (!boot.finished || boot.signalled || boot.code != 0) {
-        std::fprintf(stderr, "make_prefix: wineboot -i failed (%s %d)\n",
+    ExitResult boot = {};
+    for (int attempt = 1; attempt <= WINEBOOT_TRIES; ++attempt) {
+        boot = BootPrefix(server.name);
+        if (boot.finished && !boot.signalled && boot.code == 0)
+            break;
+        std::fprintf(stderr, "make_prefix: wineboot -i try %d failed (%s %d)\n", attempt,
                      boot.finished ? "status" : "timed out", boot.code);
-        return 1;
     }
-    return 0;
+    StopXvfb(&server);
+    return boot.finished && !boot.signalled && boot.code == 0 ? 0 : 1;
 }
