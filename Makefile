@@ -24,7 +24,7 @@ build:
 
 test: windows
 	@tools/install-deps.sh test
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWIRLO_WINDOWS_BUILD=$(abspath $(WINBUILD)) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWIRLO_TESTS=ON -DWIRLO_BENCH=ON -DWIRLO_WINDOWS_BUILD=$(abspath $(WINBUILD)) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
@@ -39,7 +39,7 @@ run: build
 
 bench:
 	@tools/install-deps.sh bench
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWIRLO_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@bench/run.sh $(BUILD)
 

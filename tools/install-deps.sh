@@ -3,32 +3,69 @@
 # Usage: tools/install-deps.sh run|test|bench|windows
 set -euo pipefail
 
+# Building and running: compilers, GL and GLU, Xlib, Xft for the dialog's
+# text and a font for it, and windres, which compiles saver/wirlo.rc for
+# Linux too (mingw-w64-common has the headers it includes).
 BASE="cmake g++ make pkg-config libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-      libx11-dev libxft-dev libxtst-dev fontconfig fonts-dejavu-core
-      binutils-mingw-w64-x86-64 mingw-w64-common"  # windres compiles saver/wirlo.rc
-X_TEST="xvfb xauth xfonts-base x11-apps imagemagick xdotool libxfixes-dev"
-UNIT="libgtest-dev libxres-dev valgrind clang libclang-rt-14-dev"
+      libx11-dev libxft-dev fontconfig fonts-dejavu-core
+      binutils-mingw-w64-x86-64 mingw-w64-common"
+# make run without a display: a private X server and its screenshot.
+RUN_HEADLESS="xvfb x11-apps imagemagick"
+# The tests' and benchmarks' private X sessions: XTest input, XRes client
+# counts, XFixes cursor checks, core fonts for the daemons' own windows.
+X_TEST="xvfb xfonts-base libxtst-dev libxres-dev libxfixes-dev"
+UNIT="libgtest-dev valgrind clang"
 WINDOWS="g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64"
 DAEMON="xscreensaver xscreensaver-gl-extra"
 
 case "${1:-test}" in
-  run)     want="$BASE xvfb xauth x11-apps imagemagick" ;;
+  run)     want="$BASE $RUN_HEADLESS" ;;
   windows) want="$BASE $WINDOWS" ;;
-  bench)   want="$BASE $X_TEST libbenchmark-dev xscreensaver-gl-extra" ;;
-  test)    want="$BASE $X_TEST $UNIT $WINDOWS $DAEMON" ;;
+  bench)   want="$BASE $X_TEST xscreensaver-gl-extra" ;;
+  # make test also runs make run headless, with its own packages in place.
+  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $DAEMON" ;;
   *) echo "usage: $0 run|test|bench|windows" >&2; exit 2 ;;
 esac
 
-missing=""
-for p in $want; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-[ -z "$missing" ] && exit 0
-
-echo "Installing:$missing"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-# shellcheck disable=SC2086
-$SUDO apt-get install -y -qq --no-install-recommends $missing
+updated=""
+
+Installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+Update() {
+  [ -n "$updated" ] && return 0
+  $SUDO apt-get update -qq
+  updated=1
+}
+
+Install() {
+  local missing="" p
+  for p in "$@"; do
+    Installed "$p" || missing="$missing $p"
+  done
+  [ -z "$missing" ] && return 0
+  echo "Installing:$missing"
+  Update
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y -qq --no-install-recommends $missing
+}
+
+Install $want
+
+# The fuzzer needs clang's sanitizer runtime, which Debian packages apart
+# from clang under clang's own major version (older releases ship it inside
+# libclang-common). Whatever clang the distribution has, find its runtime.
+if [ "${1:-test}" = test ]; then
+  major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+  runtime="libclang-rt-$major-dev"
+  if [ -n "$major" ] && ! Installed "$runtime"; then
+    Update
+    if apt-cache show "$runtime" >/dev/null 2>&1; then
+      Install "$runtime"
+    fi
+  fi
+fi
