@@ -117,6 +117,7 @@ struct PIXELFORMATDESCRIPTOR {
     DWORD dwVisibleMask;
     DWORD dwDamageMask;
 };
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "nSize is the Win32 record's own size, 40");
 
 // Messages.
 #define WM_NULL 0x0000
