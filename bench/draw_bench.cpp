@@ -34,12 +34,8 @@ static void BuildShared()
 // The view the saver would create, as a top-level window of the screen's size.
 static HWND CreateView()
 {
-    WNDCLASS viewClass = {};
-    viewClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
-    viewClass.lpfnWndProc = ViewWndProc;
-    viewClass.lpszClassName = "NTDEVCLASS";
-    RegisterClass(&viewClass);
-    return CreateWindowEx(0, "NTDEVCLASS", "Saver", WS_POPUP | WS_VISIBLE, 0, 0, Width, Height,
+    RegisterViewClass(nullptr);
+    return CreateWindowEx(0, VIEW_CLASS_NAME, "Saver", WS_POPUP | WS_VISIBLE, 0, 0, Width, Height,
                           nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -9,6 +9,7 @@ constexpr int CURVE_SAMPLES = 270;
 constexpr int VERTEX_COUNT = RING_SEGMENTS * CURVE_SAMPLES;
 constexpr int QUAD_COUNT = VERTEX_COUNT;
 constexpr float KNOT_RATIO = 3.6666667f;  // the float nearest 11/3
+static_assert(KNOT_RATIO == (float)(11.0 / 3.0), "the literal must round to the float nearest 11/3");
 constexpr float TUBE_RADIUS = 0.1f;
 constexpr double CURVE_RANGE = 18.84955592153876;    // 6 pi: three turns about z
 constexpr double MINOR_PHASE_OFFSET = 0.5235987755982988;  // pi / 6

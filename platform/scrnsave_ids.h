@@ -1,4 +1,5 @@
 #pragma once
+// Header-only: constants.
 
 // Resource numbers the screen-saver library asks for; plain defines so that
 // the resource compiler reads this file too.

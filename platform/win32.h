@@ -1,4 +1,5 @@
 #pragma once
+// Header-only: includes.
 
 // The one header through which the program sees the Win32 API: the real one
 // on Windows, Wirlo's own subset over Xlib and GLX elsewhere.

@@ -22,6 +22,16 @@ PIXELFORMATDESCRIPTOR ViewPixelFormat = {
     0, 0, 0,           // layer, visible and damage masks
 };
 
+void RegisterViewClass(HINSTANCE instance)
+{
+    WNDCLASS viewClass = {};
+    viewClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+    viewClass.lpfnWndProc = ViewWndProc;
+    viewClass.hInstance = instance;
+    viewClass.lpszClassName = VIEW_CLASS_NAME;
+    RegisterClass(&viewClass);
+}
+
 static void CreateView(HWND hwnd)
 {
     BuildQuadIndices();

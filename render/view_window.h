@@ -14,4 +14,9 @@ extern int BkgndErased;
 constexpr UINT FRAME_PERIOD_MS = 33;
 constexpr UINT_PTR FRAME_TIMER = 1;
 
+// The view's window class: a device context of its own, redrawn whole on
+// any resize, ViewWndProc and nothing else.
+constexpr char VIEW_CLASS_NAME[] = "NTDEVCLASS";
+void RegisterViewClass(HINSTANCE instance);
+
 LRESULT CALLBACK ViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

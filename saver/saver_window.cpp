@@ -7,16 +7,11 @@ HWND ViewWindow;
 
 static void CreateSaverView(HWND hwnd)
 {
-    WNDCLASS viewClass = {};
-    viewClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
-    viewClass.lpfnWndProc = ViewWndProc;
-    viewClass.hInstance = SaverInstance;
-    viewClass.lpszClassName = "NTDEVCLASS";
-    RegisterClass(&viewClass);
+    RegisterViewClass(SaverInstance);
 
     RECT client;
     GetClientRect(hwnd, &client);
-    ViewWindow = CreateWindowEx(0, "NTDEVCLASS", "Saver",
+    ViewWindow = CreateWindowEx(0, VIEW_CLASS_NAME, "Saver",
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
                                 client.right - client.left, client.bottom - client.top, hwnd,
                                 nullptr, SaverInstance, nullptr);

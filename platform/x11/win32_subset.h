@@ -19,15 +19,12 @@ typedef int32_t LONG;
 typedef unsigned int UINT;
 typedef intptr_t INT_PTR;
 typedef uintptr_t UINT_PTR;
-typedef intptr_t LONG_PTR;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef WORD ATOM;
-typedef char CHAR;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
-typedef void* HANDLE;
 
 // A window handle is the X window id; handles passed on the command line are
 // X window ids in decimal.
@@ -52,8 +49,6 @@ typedef void* HGDIOBJ;
 #define HIWORD(l) ((WORD)(((UINT_PTR)(l) >> 16) & 0xffff))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)((WORD)(l) | ((DWORD)(WORD)(h) << 16)))
 #define MAKEINTRESOURCE(i) ((LPCSTR)(UINT_PTR)(WORD)(i))
-#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
-#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -79,13 +74,9 @@ struct MSG {
 struct WNDCLASS {
     UINT style;
     WNDPROC lpfnWndProc;
-    int cbClsExtra;
-    int cbWndExtra;
     HINSTANCE hInstance;
     HICON hIcon;
-    HCURSOR hCursor;
     HBRUSH hbrBackground;
-    LPCSTR lpszMenuName;
     LPCSTR lpszClassName;
 };
 
@@ -117,27 +108,22 @@ struct PIXELFORMATDESCRIPTOR {
     DWORD dwVisibleMask;
     DWORD dwDamageMask;
 };
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "nSize is the Win32 record's own size, 40");
 
 // Messages.
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_SIZE 0x0005
 #define WM_ACTIVATE 0x0006
-#define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
 #define WM_SETTEXT 0x000C
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
-#define WM_SHOWWINDOW 0x0018
 #define WM_ACTIVATEAPP 0x001C
 #define WM_SETCURSOR 0x0020
 #define WM_NCACTIVATE 0x0086
 #define WM_KEYDOWN 0x0100
-#define WM_KEYUP 0x0101
-#define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
@@ -145,7 +131,6 @@ struct PIXELFORMATDESCRIPTOR {
 #define WM_TIMER 0x0113
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
-#define WM_LBUTTONUP 0x0202
 #define WM_RBUTTONDOWN 0x0204
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MOUSEWHEEL 0x020A
@@ -165,18 +150,13 @@ struct PIXELFORMATDESCRIPTOR {
 #define WS_VISIBLE 0x10000000u
 #define WS_CLIPSIBLINGS 0x04000000u
 #define WS_CLIPCHILDREN 0x02000000u
-#define WS_CAPTION 0x00C00000u
-#define WS_SYSMENU 0x00080000u
-#define WS_TABSTOP 0x00010000u
 #define WS_EX_TOPMOST 0x00000008u
 #define DS_SETFONT 0x40
-#define DS_MODALFRAME 0x80
 #define BS_DEFPUSHBUTTON 0x00000001
 
 #define IDOK 1
 #define IDCANCEL 2
 
-#define SW_HIDE 0
 #define SW_SHOW 5
 
 #define SM_CXSCREEN 0
@@ -189,7 +169,6 @@ struct PIXELFORMATDESCRIPTOR {
 #define HWND_TOPMOST ((HWND)(INT_PTR)-1)
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
-#define SWP_SHOWWINDOW 0x0040
 
 #define BLACK_BRUSH 4
 

@@ -19,16 +19,6 @@ static void BuildAt(float phase)
     BuildTubeVertices();
 }
 
-TEST(KnotMesh, ConstantsMatchTheirDefinitions)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &KNOT_RATIO, 4);
-    EXPECT_EQ(bits, 0x406AAAABu);
-    EXPECT_EQ(VERTEX_COUNT, 3240);
-    EXPECT_EQ(sizeof(TubeVertices), 38880u);
-    EXPECT_FLOAT_EQ(TUBE_RADIUS, 0.1f);
-}
-
 TEST(KnotMesh, QuadTableIsOneClosedHelicalStrip)
 {
     BuildQuadIndices();

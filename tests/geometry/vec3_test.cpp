@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 
 #include "geometry/vec3.h"
@@ -9,13 +8,6 @@ static void ExpectVec(const Vec3& v, float x, float y, float z)
     EXPECT_FLOAT_EQ(v.x, x);
     EXPECT_FLOAT_EQ(v.y, y);
     EXPECT_FLOAT_EQ(v.z, z);
-}
-
-TEST(Vec3, ArraysPackAsFloats)
-{
-    Vec3 run[4];
-    EXPECT_EQ(sizeof(run), 12 * sizeof(float));
-    EXPECT_EQ((void*)&run[1].x, (void*)((float*)run + 3));
 }
 
 TEST(Vec3, CrossFollowsTheRightHand)

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/x11/resource_file.h"
-#include "tests/support/configure_template.h"
 
 extern const unsigned char EMBEDDED_RESOURCES[];
 extern const size_t EMBEDDED_RESOURCES_SIZE;
@@ -123,13 +122,71 @@ TEST(ModuleResources, StringIsCutToTheBuffer)
     EXPECT_EQ(untouched, '#');
 }
 
-TEST(ModuleResources, ConfigureDialogTemplate)
+// A parsed template laid out again as the resource compiler lays out a
+// DIALOG statement: every field the reader keeps goes back where it was.
+static void PutText(std::vector<uint8_t>& out, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        PutWord(out, (uint8_t)*c);  // the module's texts are ASCII
+    PutWord(out, 0);
+}
+
+static void PutName(std::vector<uint8_t>& out, const DialogName& name)
+{
+    if (!name.present)
+        PutWord(out, 0);
+    else if (!name.text[0])
+        PutWord(out, 0xFFFF), PutWord(out, name.ordinal);
+    else
+        PutText(out, name.text);
+}
+
+static std::vector<uint8_t> LaidOutAgain(const DialogTemplate& d)
+{
+    std::vector<uint8_t> out;
+    PutDword(out, d.style), PutDword(out, d.exStyle);
+    PutWord(out, (uint16_t)d.itemCount);
+    PutWord(out, d.x), PutWord(out, d.y), PutWord(out, d.cx), PutWord(out, d.cy);
+    PutName(out, d.menu);
+    PutName(out, d.windowClass);
+    PutText(out, d.title);
+    if (d.style & 0x40) {  // DS_SETFONT
+        PutWord(out, d.pointSize);
+        PutText(out, d.face);
+    }
+    for (int i = 0; i < d.itemCount; ++i) {
+        const DialogItem& item = d.items[i];
+        Align(out);
+        PutDword(out, item.style), PutDword(out, item.exStyle);
+        PutWord(out, item.x), PutWord(out, item.y), PutWord(out, item.cx), PutWord(out, item.cy);
+        PutWord(out, item.id);
+        PutName(out, item.windowClass);
+        PutName(out, item.title);
+        PutWord(out, 0);  // no creation data
+    }
+    return out;
+}
+
+// What wirlo.rc says the template holds is read from the compiled bytes
+// themselves: the reader must keep all of them, and the dialog must be the
+// one the program expects, captioned with the display name and holding OK.
+TEST(ModuleResources, ConfigureDialogTemplateIsReadWhole)
 {
     ByteSpan data;
     ASSERT_TRUE(FindResourceData(Module(), RES_TYPE_DIALOG, 2003, &data));
     DialogTemplate d;
     ASSERT_TRUE(ParseDialogTemplate(data, &d));
-    ExpectConfigureTemplate(d);
+    EXPECT_EQ(LaidOutAgain(d), std::vector<uint8_t>(data.data, data.data + data.size));
+
+    char name[64];
+    ReadResourceString(Module(), 1, name, sizeof name);
+    EXPECT_STREQ(d.title, name);
+    EXPECT_NE(d.style & 0x40u, 0u) << "DS_SETFONT: laid out in its font's units";
+    ASSERT_EQ(d.itemCount, 1);
+    EXPECT_EQ(d.items[0].id, 1) << "IDOK";
+    EXPECT_TRUE(d.items[0].windowClass.present);
+    EXPECT_EQ(d.items[0].windowClass.ordinal, DIALOG_CLASS_BUTTON);
+    EXPECT_STREQ(d.items[0].title.text, "OK");
 }
 
 TEST(ModuleResources, IconIsA32PixelRingOnTransparency)

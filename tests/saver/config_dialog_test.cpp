@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/x11_resources.h"
 #include "tests/saver/dialog_units.h"
 #include "tests/support/x_session.h"
 
@@ -209,14 +210,22 @@ protected:
 
 TEST_F(ConfigureDialog, LaidOutFromTheTemplateInTheFontsUnits)
 {
+    // The template as the build compiled it from wirlo.rc.
+    ByteSpan data;
+    ASSERT_TRUE(FindResourceData(ModuleResources(), RES_TYPE_DIALOG, 2003, &data));
+    DialogTemplate t;
+    ASSERT_TRUE(ParseDialogTemplate(data, &t));
+    ASSERT_EQ(t.itemCount, 1);
+    const DialogItem& ok = t.items[0];
+
     Open({});
-    PixelBox expected = DialogUnitsToPixels(display, 0, 0, 186, 95);
+    PixelBox expected = DialogUnitsToPixels(display, t.x, t.y, t.cx, t.cy);
     Rect window = Geometry(display, dialog);
     EXPECT_EQ(window.width, expected.width);
     EXPECT_EQ(window.height, expected.height);
 
     Rect button = Geometry(display, OkButton());
-    PixelBox expectedButton = DialogUnitsToPixels(display, 129, 7, 50, 14);
+    PixelBox expectedButton = DialogUnitsToPixels(display, ok.x, ok.y, ok.cx, ok.cy);
     EXPECT_EQ(button.x, expectedButton.x);
     EXPECT_EQ(button.y, expectedButton.y);
     EXPECT_EQ(button.width, expectedButton.width);

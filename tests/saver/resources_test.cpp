@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "platform/x11/resource_file.h"
-#include "tests/support/configure_template.h"
 
 extern const unsigned char EMBEDDED_RESOURCES[];
 extern const size_t EMBEDDED_RESOURCES_SIZE;
@@ -212,13 +211,28 @@ TEST_F(WirloScr, DisplayNameIsStringOne)
         EXPECT_EQ(ReadResourceString(File(), id, name, sizeof name), 0) << id;
 }
 
-TEST_F(WirloScr, ConfigureDialogTemplate)
+// The template's bytes are the Linux build's (above), whose reading the
+// resource reader's own tests check field by field; here it must be found
+// where the dialog box procedure looks and read the same.
+TEST_F(WirloScr, ConfigureDialogTemplateReadsAsTheLinuxBuildsDoes)
 {
-    ByteSpan data;
+    ByteSpan data, embedded;
     ASSERT_TRUE(FindResourceData(File(), RES_TYPE_DIALOG, 2003, &data));
-    DialogTemplate d;
+    ASSERT_TRUE(FindResourceData({EMBEDDED_RESOURCES, EMBEDDED_RESOURCES_SIZE}, RES_TYPE_DIALOG,
+                                 2003, &embedded));
+    DialogTemplate d, e;
     ASSERT_TRUE(ParseDialogTemplate(data, &d));
-    ExpectConfigureTemplate(d);
+    ASSERT_TRUE(ParseDialogTemplate(embedded, &e));
+    EXPECT_EQ(d.style, e.style);
+    EXPECT_EQ(std::tie(d.x, d.y, d.cx, d.cy), std::tie(e.x, e.y, e.cx, e.cy));
+    EXPECT_STREQ(d.title, "Wirlo");
+    EXPECT_STREQ(d.face, e.face);
+    ASSERT_EQ(d.itemCount, 1);
+    ASSERT_EQ(e.itemCount, 1);
+    EXPECT_EQ(d.items[0].id, 1) << "IDOK";
+    EXPECT_EQ(std::tie(d.items[0].x, d.items[0].y, d.items[0].cx, d.items[0].cy),
+              std::tie(e.items[0].x, e.items[0].y, e.items[0].cx, e.items[0].cy));
+    EXPECT_STREQ(d.items[0].title.text, "OK");
 }
 
 TEST_F(WirloScr, IconGroupHoldsOne32Pixel16ColourImage)

@@ -30,17 +30,33 @@ static std::vector<unsigned long> NetWmIcon(Display* display, Window window)
     return icon;
 }
 
-TEST(SaverWindow, CarriesIconOneHundred)
+// A private server and the saver on it, both ended on every path.
+class SaverWindow : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (pid > 0)
+            KillProgram(pid);
+        if (display)
+            XCloseDisplay(display);
+        StopXvfb(&server);
+    }
+
+    XvfbServer server = {};
+    Display* display = nullptr;
+    pid_t pid = 0;
+};
+
+TEST_F(SaverWindow, CarriesIconOneHundred)
 {
     uint32_t argb[ICON_MAX_SIZE * ICON_MAX_SIZE];
     int width = 0, height = 0;
     ASSERT_TRUE(DecodeGroupIcon(ModuleResources(), 100, argb, &width, &height));
 
-    XvfbServer server = {};
     ASSERT_TRUE(StartXvfb(640, 480, &server));
-    Display* display = XOpenDisplay(server.name.c_str());
+    display = XOpenDisplay(server.name.c_str());
     ASSERT_NE(display, nullptr);
-    pid_t pid = SpawnProgram({WirloPath(), "/s"}, server.name);
+    pid = SpawnProgram({WirloPath(), "/s"}, server.name);
     Window saver = None;
     std::vector<unsigned long> icon;
     EXPECT_TRUE(WaitFor(
@@ -58,8 +74,4 @@ TEST(SaverWindow, CarriesIconOneHundred)
     for (int i = 0; i < width * height; ++i)
         differing += (uint32_t)icon[2 + i] != argb[i];
     EXPECT_EQ(differing, 0) << "pixels other than the module's icon";
-
-    KillProgram(pid);
-    XCloseDisplay(display);
-    StopXvfb(&server);
 }

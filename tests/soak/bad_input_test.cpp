@@ -21,11 +21,16 @@ namespace {
 constexpr int WAIT_MS = 30000;  // generous: a loaded two-core machine gets there
 constexpr int HOST_WIDTH = 320, HOST_HEIGHT = 240;
 
-// A private server with the test's own connection, and the saver on it.
+struct Session;
+void Close(Session* s);
+
+// A private server with the test's own connection, and the saver on it,
+// ended when the session goes out of scope, also after a failed assertion.
 struct Session {
     XvfbServer server{};
     Display* display = nullptr;
     pid_t saver = 0;
+    ~Session() { Close(this); }
 };
 
 bool Open(Session* s)
@@ -43,7 +48,8 @@ void Close(Session* s)
     if (s->display)
         XCloseDisplay(s->display);
     StopXvfb(&s->server);
-    *s = Session{};
+    s->display = nullptr;
+    s->saver = 0;
 }
 
 // The saver's end, which must come by itself: an unfinished one is killed.

@@ -47,12 +47,8 @@ static long ResidentKib()
 
 static HWND CreateViewIn(Window host, int width, int height)
 {
-    WNDCLASS viewClass = {};
-    viewClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
-    viewClass.lpfnWndProc = ViewWndProc;
-    viewClass.lpszClassName = "NTDEVCLASS";
-    RegisterClass(&viewClass);
-    return CreateWindowEx(0, "NTDEVCLASS", "Saver",
+    RegisterViewClass(nullptr);
+    return CreateWindowEx(0, VIEW_CLASS_NAME, "Saver",
                           WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width,
                           height, (HWND)(uintptr_t)host, nullptr, nullptr, nullptr);
 }
