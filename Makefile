@@ -6,7 +6,10 @@ PREFIX  ?= /usr/local
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Warnings fail the build only for make test (and the Windows build it makes
 # first): a user's build must not break on a newer compiler's new warning.
-WERROR  ?= OFF
+# Other targets leave the build directory's setting as it is (off in a new
+# one), so that make install after make test rebuilds nothing.
+WERROR  ?=
+WERROR_FLAG = $(if $(WERROR),$(WERROR_FLAG))
 # Where install puts things; Debian's own XScreenSaver looks in
 # /usr/share/xscreensaver/config and /usr/libexec/xscreensaver (PREFIX=/usr).
 BINDIR  ?= $(PREFIX)/bin
@@ -22,20 +25,20 @@ all: build
 
 build:
 	@tools/install-deps.sh run
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWIRLO_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: WERROR = ON
 test: windows
 	@tools/install-deps.sh test
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWIRLO_WERROR=$(WERROR) -DWIRLO_TESTS=ON -DWIRLO_BENCH=ON -DWIRLO_WINDOWS_BUILD=$(abspath $(WINBUILD)) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) -DWIRLO_TESTS=ON -DWIRLO_BENCH=ON -DWIRLO_WINDOWS_BUILD=$(abspath $(WINBUILD)) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # wirlo.scr for 64-bit Windows, cross-built with MinGW-w64.
 windows:
 	@tools/install-deps.sh windows
-	@cmake -S . -B $(WINBUILD) $(CMAKE_FLAGS) -DWIRLO_WERROR=$(WERROR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+	@cmake -S . -B $(WINBUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
 	@cmake --build $(WINBUILD) -j $(JOBS)
 
 run: build
@@ -43,7 +46,7 @@ run: build
 
 bench:
 	@tools/install-deps.sh bench
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWIRLO_WERROR=$(WERROR) -DWIRLO_BENCH=ON >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) -DWIRLO_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@bench/run.sh $(BUILD)
 
