@@ -9,7 +9,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Other targets leave the build directory's setting as it is (off in a new
 # one), so that make install after make test rebuilds nothing.
 WERROR  ?=
-WERROR_FLAG = $(if $(WERROR),$(WERROR_FLAG))
+WERROR_FLAG = $(if $(WERROR),-DWIRLO_WERROR=$(WERROR))
 # Where install puts things; Debian's own XScreenSaver looks in
 # /usr/share/xscreensaver/config and /usr/libexec/xscreensaver (PREFIX=/usr).
 BINDIR  ?= $(PREFIX)/bin
