@@ -111,8 +111,10 @@ bool X11WindowUnseen(HWND hwnd)
     return r && r->shown && (!r->viewable || r->obscured || r->width <= 0 || r->height <= 0);
 }
 
-// The server's answer, not the events: an ancestor's map state reaches us
-// only as the event of that ancestor.
+// Asked of the server, not worked out from the events: whether a window is
+// viewable depends on every ancestor, and an event names only the one that
+// changed, which may be one we never heard of before a window manager framed
+// the host.
 void X11CheckMapStates()
 {
     Display* display = X11Display();
