@@ -38,25 +38,6 @@ double OwnCpuSeconds()
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-double ProcessCpuSeconds(pid_t pid)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
-    FILE* f = std::fopen(path, "r");
-    if (!f)
-        return -1;
-    char line[1024];
-    bool read = std::fgets(line, sizeof line, f) != nullptr;
-    std::fclose(f);
-    // The command name may hold spaces; the fields after it are fixed.
-    const char* close = read ? std::strrchr(line, ')') : nullptr;
-    unsigned long user = 0, system = 0;
-    if (!close || std::sscanf(close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
-                              &user, &system) != 2)
-        return -1;
-    return (double)(user + system) / (double)sysconf(_SC_CLK_TCK);
-}
-
 long PeakRssKib(pid_t pid)
 {
     char path[64];

@@ -9,9 +9,5 @@ double MedianMicros(void (*fn)(), int batches = 7, double batchSeconds = 0.15);
 // CPU seconds (user + system, all threads) this process has used.
 double OwnCpuSeconds();
 
-// CPU seconds (user + system, all threads) of another process, from
-// /proc/PID/stat; -1 if it is gone.
-double ProcessCpuSeconds(pid_t pid);
-
 // Peak resident set (VmHWM) of a process in KiB; -1 if it is gone.
 long PeakRssKib(pid_t pid);

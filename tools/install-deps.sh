@@ -14,6 +14,8 @@ RUN_HEADLESS="xvfb x11-apps imagemagick"
 # The tests' and benchmarks' private X sessions: XTest input, XRes client
 # counts, XFixes cursor checks, core fonts for the daemons' own windows.
 X_TEST="xvfb xfonts-base libxtst-dev libxres-dev libxfixes-dev"
+# A window manager that frames and iconifies, for the tests of hidden hosts.
+WM="openbox"
 UNIT="libgtest-dev valgrind clang"
 WINDOWS="g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64"
 DAEMON="xscreensaver xscreensaver-gl-extra"
@@ -23,7 +25,7 @@ case "${1:-test}" in
   windows) want="$BASE $WINDOWS" ;;
   bench)   want="$BASE $X_TEST xscreensaver-gl-extra" ;;
   # make test also runs make run headless, with its own packages in place.
-  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $DAEMON" ;;
+  test)    want="$BASE $RUN_HEADLESS $X_TEST $WM $UNIT $WINDOWS $DAEMON" ;;
   *) echo "usage: $0 run|test|bench|windows" >&2; exit 2 ;;
 esac
 

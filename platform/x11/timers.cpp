@@ -62,11 +62,15 @@ void X11KillWindowTimers(HWND hwnd)
             t = TimerRecord{};
 }
 
+// The timers of a window no one can see are held: not due however late,
+// so that nothing is drawn for no one and the wait has no end. Held, a timer
+// keeps its due time; seen again, it comes at once if that time passed
+// meanwhile, and otherwise when it was due, within a period either way.
 static TimerRecord* EarliestTimer()
 {
     TimerRecord* earliest = nullptr;
     for (TimerRecord& t : Timers)
-        if (t.hwnd && (!earliest || t.dueMs < earliest->dueMs))
+        if (t.hwnd && !X11WindowUnseen(t.hwnd) && (!earliest || t.dueMs < earliest->dueMs))
             earliest = &t;
     return earliest;
 }

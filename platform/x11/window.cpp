@@ -9,7 +9,7 @@
 WindowRecord Windows[MAX_WINDOWS];
 volatile sig_atomic_t WindowCount;
 
-static const long OWN_EVENTS = StructureNotifyMask | ExposureMask;
+static const long OWN_EVENTS = StructureNotifyMask | ExposureMask | VisibilityChangeMask;
 static const long INPUT_EVENTS = KeyPressMask | ButtonPressMask | PointerMotionMask |
                                  EnterWindowMask;
 
@@ -69,21 +69,76 @@ static Window CreateXWindow(Window parent, int x, int y, int width, int height, 
     return window;
 }
 
+static void AddStructureNotify(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes))
+        XSelectInput(display, window, attributes.your_event_mask | StructureNotifyMask);
+}
+
+static Window ParentOf(Display* display, Window window)
+{
+    Window root, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return None;
+    if (children)
+        XFree(children);
+    return parent == root ? None : parent;
+}
+
+// Only to learn when it goes away, and when it or an ancestor is unmapped
+// (a settings dialog iconified, its preview pane hidden); input stays theirs.
 static void WatchHost(HWND host)
 {
-    // Only to learn when it goes away; its input stays its own.
-    XWindowAttributes attributes;
     Display* display = X11Display();
     X11BeginTrap();
-    if (XGetWindowAttributes(display, X11Window(host), &attributes))
-        XSelectInput(display, X11Window(host),
-                     attributes.your_event_mask | StructureNotifyMask);
+    for (Window w = X11Window(host); w != None; w = ParentOf(display, w))
+        AddStructureNotify(display, w);
     X11EndTrap();
+}
+
+void X11WatchHosts()
+{
+    for (WindowRecord& r : Windows)
+        if (r.xid != None && r.parent && !X11FindWindow(r.parent))
+            WatchHost(r.parent);
+}
+
+bool X11WindowUnseen(HWND hwnd)
+{
+    WindowRecord* r = X11FindWindow(hwnd);
+    return r && r->shown && (!r->viewable || r->obscured || r->width <= 0 || r->height <= 0);
+}
+
+// Asked of the server, not worked out from the events: whether a window is
+// viewable depends on every ancestor, and an event names only the one that
+// changed, which may be one we never heard of before a window manager framed
+// the host.
+void X11CheckMapStates()
+{
+    Display* display = X11Display();
+    for (WindowRecord& r : Windows) {
+        if (r.xid == None || r.destroying || r.xGone)
+            continue;
+        XWindowAttributes attributes;
+        X11BeginTrap();
+        Status ok = XGetWindowAttributes(display, r.xid, &attributes);
+        if (X11EndTrap() != 0 || !ok)
+            continue;
+        bool viewable = attributes.map_state == IsViewable;
+        // Coming into view the server reports its visibility afresh; until
+        // then it is not taken to be covered.
+        if (viewable && !r.viewable)
+            r.obscured = false;
+        r.viewable = viewable;
+    }
 }
 
 static void ShowNewWindow(WindowRecord* r, bool topMost)
 {
     Display* display = X11Display();
+    r->shown = true;
     if (r->parent) {
         XMapWindow(display, r->xid);
         return;

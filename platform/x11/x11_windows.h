@@ -35,6 +35,12 @@ struct WindowRecord {
     bool destroying;     // WM_DESTROY under way
     bool xGone;          // the server destroyed the X window already
     bool needsPaint;
+    // What decides whether anyone can see it: shown by us, viewable (it and
+    // every ancestor mapped, as the server last answered), fully obscured
+    // (as the server last reported; never assumed).
+    bool shown;
+    bool viewable;
+    bool obscured;
     DeviceContext dc;
 };
 
@@ -55,6 +61,19 @@ WindowRecord* X11FindWindow(HWND hwnd);
 // The server destroyed hwnd (and everything under it) behind our back:
 // deliver WM_DESTROY as DestroyWindow would, without touching X.
 void X11WindowGone(HWND hwnd);
+
+// Whether no one can see hwnd, a window of ours that was shown: unmapped
+// itself or through an ancestor, fully obscured, or of no size. A window the
+// program never showed is not meant to be seen and counts as seen.
+bool X11WindowUnseen(HWND hwnd);
+
+// Asks the server which of our windows are viewable, after a window that
+// may be one of their ancestors was mapped or unmapped.
+void X11CheckMapStates();
+
+// Watches the hosts of our hosted windows and all their ancestors for being
+// mapped, unmapped, reparented and destroyed; again after a reparenting.
+void X11WatchHosts();
 
 // Destroys every window of ours, outermost first.
 void X11DestroyAllWindows();

@@ -101,6 +101,12 @@ static void OnExpose(const XExposeEvent& e)
         r->needsPaint = true;
 }
 
+static void OnVisibility(const XVisibilityEvent& e)
+{
+    if (WindowRecord* r = X11FindWindow(X11Handle(e.window)))
+        r->obscured = e.state == VisibilityFullyObscured;
+}
+
 // The outermost of our windows that went down with this one.
 static WindowRecord* OutermostGone(WindowRecord* r)
 {
@@ -152,6 +158,19 @@ void X11TranslateEvent(const XEvent& event)
         break;
     case DestroyNotify:
         OnDestroy(event.xdestroywindow);
+        break;
+    case MapNotify:
+    case UnmapNotify:
+        X11CheckMapStates();
+        break;
+    case ReparentNotify:
+        // A window manager framing a host's top-level puts new ancestors
+        // above it, which may be unmapped in its place.
+        X11WatchHosts();
+        X11CheckMapStates();
+        break;
+    case VisibilityNotify:
+        OnVisibility(event.xvisibility);
         break;
     default:
         break;

@@ -322,6 +322,86 @@ TEST_F(Win32Subset, ChildOfAnotherClientsWindowEndsWithIt)
     EXPECT_FALSE(GetClientRect(Handle(host), &client)) << "a vanished window has no size";
 }
 
+enum Concealment { IN_VIEW, NO_SIZE, HOST_UNMAPPED, HOSTS_PARENT_UNMAPPED, COVERED };
+
+// Another client's windows over or around ours: a top-level, the host inside
+// it, and a window that covers them.
+struct Scene {
+    Window outer, host, cover;
+};
+
+void Conceal(const Scene& scene, Concealment how, HWND ours, bool concealed)
+{
+    Display* other = OtherClient();
+    switch (how) {
+    case IN_VIEW:
+        break;
+    case NO_SIZE:
+        if (!concealed)
+            SetWindowPos(ours, nullptr, 0, 0, 120, 80, SWP_NOMOVE);
+        break;
+    case HOST_UNMAPPED:
+        concealed ? XUnmapWindow(other, scene.host) : XMapWindow(other, scene.host);
+        break;
+    case HOSTS_PARENT_UNMAPPED:
+        concealed ? XUnmapWindow(other, scene.outer) : XMapWindow(other, scene.outer);
+        break;
+    case COVERED:
+        concealed ? XMapRaised(other, scene.cover) : XUnmapWindow(other, scene.cover);
+        break;
+    }
+    XSync(other, False);
+}
+
+// A window's timers are held while it was shown and no one can see it, and
+// due again once it can be seen.
+TEST_F(Win32Subset, TimersOfAWindowNoOneCanSeeAreHeld)
+{
+    const struct {
+        const char* name;
+        bool shown;
+        int width;
+        Concealment how;
+        bool held;
+    } cases[] = {
+        {"shown, in view", true, 120, IN_VIEW, false},
+        {"never shown", false, 120, HOST_UNMAPPED, false},
+        {"of no size", true, 0, NO_SIZE, true},
+        {"host unmapped", true, 120, HOST_UNMAPPED, true},
+        {"host's parent unmapped", true, 120, HOSTS_PARENT_UNMAPPED, true},
+        {"covered by another client's window", true, 120, COVERED, true},
+    };
+    Display* other = OtherClient();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.outer = OtherClientWindow(200, 200);
+        scene.host = XCreateSimpleWindow(other, scene.outer, 10, 10, 120, 80, 0, 0, 0);
+        XMapWindow(other, scene.host);
+        XSetWindowAttributes attributes = {};
+        attributes.override_redirect = True;
+        scene.cover = XCreateWindow(other, DefaultRootWindow(other), 0, 0, 300, 300, 0,
+                                    CopyFromParent, InputOutput, CopyFromParent,
+                                    CWOverrideRedirect, &attributes);
+        XSync(other, False);
+        HWND hwnd = Create(WS_CHILD | (c.shown ? WS_VISIBLE : 0), c.width, 80, Handle(scene.host));
+        ASSERT_NE(hwnd, nullptr);
+        SetTimer(hwnd, 1, 600000, nullptr);
+        DrainQueue();
+        EXPECT_EQ(X11TimerTimeoutMs() == -1, c.how == NO_SIZE && c.held) << "before";
+        Conceal(scene, c.how, hwnd, true);
+        DrainQueue();
+        EXPECT_EQ(X11TimerTimeoutMs() == -1, c.held) << "concealed";
+        Conceal(scene, c.how, hwnd, false);
+        DrainQueue();
+        EXPECT_GT(X11TimerTimeoutMs(), 0) << "seen again";
+        DestroyWindow(hwnd);
+        XDestroyWindow(other, scene.cover);
+        XDestroyWindow(other, scene.outer);
+        XSync(other, False);
+    }
+}
+
 // Mesa's software GLX reads the answer of a failed geometry query; the
 // process's XGetGeometry must make that answer a harmless 1 by 1, whoever
 // calls it.

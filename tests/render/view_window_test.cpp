@@ -6,6 +6,7 @@
 #include "geometry/anim_phase.h"
 #include "platform/scrnsave.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_queue.h"
 #include "platform/x11/x11_trap.h"
 #include "render/frame.h"
 #include "render/view_window.h"
@@ -196,6 +197,36 @@ TEST_F(SaverView, DestructionReleasesTheContextAndEndsTheLoop)
     ASSERT_TRUE(NextMessage(&msg));
     EXPECT_EQ(msg.message, (UINT)WM_QUIT);
     EXPECT_EQ(msg.wParam, 0u);
+}
+
+// Held while its host is unmapped, the animation goes on from where it
+// stopped: the first frame after the hold is the next tick's frame, the very
+// picture that tick draws when nothing was held.
+TEST_F(SaverView, AHeldAnimationGoesOnFromWhereItStopped)
+{
+    ASSERT_TRUE(PumpUntil(view, WM_TIMER)) << "the view's own timer ticks";
+    XUnmapWindow(OtherClient(), host);
+    XSync(OtherClient(), False);
+    ASSERT_TRUE(PumpWhile([] { return X11TimerTimeoutMs() != -1; }))
+        << "the frame timer is still due: the wait would not be endless";
+    float last = AnimPhase;
+    MSG msg;
+    while (NextMessage(&msg, 300)) {
+        EXPECT_NE(msg.message, (UINT)WM_TIMER) << "a tick for a window no one can see";
+        DispatchMessage(&msg);
+    }
+    EXPECT_EQ(AnimPhase, last);
+
+    XMapWindow(OtherClient(), host);
+    XSync(OtherClient(), False);
+    ASSERT_TRUE(PumpUntil(view, WM_TIMER));
+    EXPECT_EQ(AnimPhase, NextPhase(last));
+    Picture resumed = Shown();
+    AnimPhase = last;
+    Tick();
+    Picture expected = Shown();
+    ASSERT_GT(CountColourful(expected), WIDTH * HEIGHT / 50) << "the knot is drawn";
+    EXPECT_EQ(CountDifferent(resumed, expected), 0);
 }
 
 // The host's owner destroys it while we still think we can draw: frames

@@ -23,7 +23,7 @@ pid_t SaverSession::StartSaver(const std::vector<std::string>& args)
     std::vector<std::string> argv = launcher;
     argv.push_back(WirloPath());
     argv.insert(argv.end(), args.begin(), args.end());
-    saver = SpawnProgram(argv, server.name);
+    saver = SpawnProgram(argv, server.name, saverEnv);
     return saver;
 }
 

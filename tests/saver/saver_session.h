@@ -40,6 +40,7 @@ protected:
     int serverWidth = 1024, serverHeight = 768;
     int startTimeoutMs = START_TIMEOUT_MS;
     std::vector<std::string> launcher;
+    std::vector<std::string> saverEnv;  // KEY=VALUE entries for the saver
 
     XvfbServer server{};
     Display* display = nullptr;

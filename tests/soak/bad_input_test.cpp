@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <csignal>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -128,13 +129,15 @@ struct ServerLoss {
     bool fullScreen;
     const HostMode* mode;
     int signal;  // SIGKILL: the server dies; SIGTERM: it shuts down and drops its clients
+    bool hostUnmapped;  // the saver sleeps with no timeout when the loss comes
 };
 
 const ServerLoss SERVER_LOSSES[] = {
-    {"PreviewServerKilled", false, &PREVIEW, SIGKILL},
-    {"PreviewServerShutDown", false, &PREVIEW, SIGTERM},
-    {"DaemonWindowServerKilled", false, &DAEMON_WINDOW, SIGKILL},
-    {"FullScreenServerShutDown", true, nullptr, SIGTERM},
+    {"PreviewServerKilled", false, &PREVIEW, SIGKILL, false},
+    {"PreviewServerShutDown", false, &PREVIEW, SIGTERM, false},
+    {"DaemonWindowServerKilled", false, &DAEMON_WINDOW, SIGKILL, false},
+    {"FullScreenServerShutDown", true, nullptr, SIGTERM, false},
+    {"HeldPreviewServerKilled", false, &PREVIEW, SIGKILL, true},
 };
 
 void PrintTo(const ServerLoss& loss, std::ostream* out)
@@ -162,6 +165,12 @@ TEST_P(ServerGone, EndsPromptlyWithAnErrorAndNoSignal)
         ASSERT_TRUE(ShowsKnotIn(s.display, watched));
         for (int frames = 0; frames < round; ++frames)
             ASSERT_TRUE(DrawsOn(s.display, watched));
+        if (loss.hostUnmapped) {
+            XUnmapWindow(s.display, watched);
+            XSync(s.display, False);
+            // Time for the news to reach the saver.
+            usleep(200 * 1000);
+        }
 
         // The host must outlive the server: closing the connection that made
         // it would destroy it first, a normal end. Without its server the

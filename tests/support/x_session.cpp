@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -313,4 +314,61 @@ int CountClients(Display* display)
         return -1;
     XFree(clients);
     return count;
+}
+
+double ProcessCpuSeconds(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f)
+        return -1;
+    char line[1024];
+    bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    // The command name may hold spaces; the fields after it are fixed.
+    const char* close = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long user = 0, system = 0;
+    if (!close || std::sscanf(close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                              &user, &system) != 2)
+        return -1;
+    return (double)(user + system) / (double)sysconf(_SC_CLK_TCK);
+}
+
+bool OpenSwapCounter(SwapCounter* counter)
+{
+    char path[] = "/tmp/wirlo-swaps-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return false;
+    void* mapped = MAP_FAILED;
+    if (ftruncate(fd, sizeof(SwapLog)) == 0)
+        mapped = mmap(nullptr, sizeof(SwapLog), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) {
+        unlink(path);
+        return false;
+    }
+    counter->path = path;
+    counter->log = static_cast<volatile SwapLog*>(mapped);
+    return true;
+}
+
+void CloseSwapCounter(SwapCounter* counter)
+{
+    if (!counter->log)
+        return;
+    munmap(const_cast<SwapLog*>(counter->log), sizeof(SwapLog));
+    unlink(counter->path.c_str());
+    counter->log = nullptr;
+}
+
+uint64_t SwapCount(const SwapCounter& counter)
+{
+    return __atomic_load_n(&counter.log->count, __ATOMIC_ACQUIRE);
+}
+
+std::vector<std::string> SwapCounterEnv(const SwapCounter& counter)
+{
+    return {"LD_PRELOAD=" SWAP_COUNTER_MODULE, "WIRLO_SWAP_COUNT=" + counter.path};
 }

@@ -3,6 +3,8 @@
 // Test support: a private Xvfb per test, programs run against it with a
 // deadline, input injected through XTest and pictures read back from it.
 
+#include "bench/swap_log.h"
+
 #include <X11/Xlib.h>
 #include <cstdint>
 #include <functional>
@@ -77,3 +79,19 @@ void SendCloseRequest(Display* display, Window window);
 
 // Number of X clients connected, from the X server's point of view.
 int CountClients(Display* display);
+
+// CPU seconds (user + system, all threads) of another process, from
+// /proc/PID/stat; -1 if it is gone.
+double ProcessCpuSeconds(pid_t pid);
+
+// The frames a GL program presents, counted by the swap counter preloaded
+// into it (bench/swap_counter.cpp) into a file mapped here.
+struct SwapCounter {
+    std::string path;
+    volatile SwapLog* log = nullptr;
+};
+bool OpenSwapCounter(SwapCounter* counter);
+void CloseSwapCounter(SwapCounter* counter);
+uint64_t SwapCount(const SwapCounter& counter);
+// The environment entries for SpawnProgram that make a program count.
+std::vector<std::string> SwapCounterEnv(const SwapCounter& counter);

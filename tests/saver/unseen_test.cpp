@@ -1,0 +1,267 @@
+// build/wirlo where no one can see it: its host unmapped, an ancestor of the
+// host unmapped or iconified, the screen covered. It must present no frames
+// and sleep meanwhile, and present them again, with the knot, as soon as it
+// can be seen. Frames are counted by the swap counter preloaded into it.
+#include "tests/saver/saver_session.h"
+
+#include <X11/Xatom.h>
+#include <chrono>
+#include <cstdio>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+namespace {
+
+constexpr int HOST_WIDTH = 320, HOST_HEIGHT = 240;
+constexpr double HELD_SECONDS = 5;
+constexpr double MAX_HELD_CORE_SHARE = 0.02;
+constexpr int RESUME_MS = 100;
+// Ten frame periods without a frame: the saver has stopped drawing.
+constexpr int QUIET_MS = 330;
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+Window ParentOf(Display* display, Window window)
+{
+    Window root, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, window, &root, &parent, &children, &count);
+    if (children)
+        XFree(children);
+    return parent;
+}
+
+class Unseen : public SaverSession {
+protected:
+    void SetUp() override
+    {
+        SaverSession::SetUp();
+        ASSERT_TRUE(OpenSwapCounter(&swaps));
+        saverEnv = SwapCounterEnv(swaps);
+    }
+
+    void TearDown() override
+    {
+        if (windowManager > 0)
+            KillProgram(windowManager);
+        SaverSession::TearDown();
+        CloseSwapCounter(&swaps);
+    }
+
+    uint64_t Frames() { return SwapCount(swaps); }
+
+    // The saver in a host 320x240 inside a plain top-level, named so that
+    // a window manager has something to frame.
+    void StartHosted()
+    {
+        topLevel = CreateHostWindow(display, 100, 100, HOST_WIDTH, HOST_HEIGHT);
+        host = XCreateSimpleWindow(display, topLevel, 0, 0, HOST_WIDTH, HOST_HEIGHT, 0, 0,
+                                   BlackPixel(display, DefaultScreen(display)));
+        XMapWindow(display, host);
+        XSync(display, False);
+        StartSaver({"/p", std::to_string(host)});
+        shown = host;
+        ASSERT_TRUE(WaitForKnotIn(host));
+    }
+
+    void StartFullScreen()
+    {
+        StartSaver({"/s"});
+        WaitForFullScreenKnot();
+        shown = DefaultRootWindow(display);
+    }
+
+    // Openbox, started after the saver, frames the host's top-level: the
+    // saver must learn of the ancestors it gains.
+    // Without its iconify animation, whose shrinking frame hides the window
+    // for a while after it is mapped again.
+    void StartWindowManager()
+    {
+        std::string config = BuildDir() + "/unseen-openbox-rc.xml";
+        FILE* f = std::fopen(config.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("<?xml version=\"1.0\"?>\n"
+                   "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                   "<theme><animateIconify>no</animateIconify></theme></openbox_config>\n",
+                   f);
+        std::fclose(f);
+        windowManager =
+            SpawnProgram({"openbox", "--sm-disable", "--config-file", config}, server.name);
+        Window root = DefaultRootWindow(display);
+        ASSERT_TRUE(WaitFor([&] { return ParentOf(display, topLevel) != root; }, startTimeoutMs))
+            << "openbox did not frame the top-level";
+        ASSERT_TRUE(WaitFor([&] { return Viewable(topLevel); }, startTimeoutMs));
+    }
+
+    bool Viewable(Window window)
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display, window, &attributes) &&
+               attributes.map_state == IsViewable;
+    }
+
+    // An override-redirect white window over the whole screen.
+    void Cover()
+    {
+        XSetWindowAttributes attributes = {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+        cover = XCreateWindow(display, DefaultRootWindow(display), 0, 0, serverWidth, serverHeight,
+                              0, CopyFromParent, InputOutput, CopyFromParent,
+                              CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(display, cover);
+        XSync(display, False);
+    }
+
+    bool WaitForFrames(uint64_t beyond, int timeoutMs)
+    {
+        return WaitFor([&] { return Frames() > beyond; }, timeoutMs);
+    }
+
+    // Until no frame came for QUIET_MS.
+    bool WaitForQuiet()
+    {
+        uint64_t last = Frames();
+        auto since = Clock::now();
+        return WaitFor(
+            [&] {
+                if (Frames() != last) {
+                    last = Frames();
+                    since = Clock::now();
+                }
+                return MsSince(since) >= QUIET_MS;
+            },
+            startTimeoutMs);
+    }
+
+    // Milliseconds from now to the first frame after frame number after,
+    // read as often as the clock allows; -1 if none within timeoutMs.
+    double MsToFrameAfter(uint64_t after, int timeoutMs)
+    {
+        auto start = Clock::now();
+        while (MsSince(start) < timeoutMs) {
+            if (Frames() > after)
+                return MsSince(start);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return -1;
+    }
+
+    // Held for HELD_SECONDS: no frame and next to no CPU.
+    void ExpectHeld()
+    {
+        ASSERT_TRUE(WaitForQuiet()) << "frames go on while no one can see them";
+        uint64_t frames = Frames();
+        double cpu = ProcessCpuSeconds(saver);
+        auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(HELD_SECONDS));
+        double seconds = MsSince(start) / 1000;
+        double used = ProcessCpuSeconds(saver) - cpu;
+        ASSERT_GE(cpu, 0);
+        EXPECT_LT(used / seconds, MAX_HELD_CORE_SHARE) << used << " s of CPU in " << seconds << " s";
+        EXPECT_EQ(Frames(), frames) << "frames presented while no one could see them";
+    }
+
+    // Shown again: a frame within RESUME_MS of the host being mapped (a
+    // window manager may take its time over the request) or the cover
+    // gone, and the knot on screen.
+    void ExpectResumes(const std::function<void()>& reveal)
+    {
+        uint64_t frames = Frames();
+        reveal();
+        XSync(display, False);
+        auto start = Clock::now();
+        while (host && !Viewable(host) && MsSince(start) < startTimeoutMs)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        double ms = MsToFrameAfter(frames, EXIT_TIMEOUT_MS);
+        ASSERT_GE(ms, 0) << "no frame after the window could be seen again";
+        EXPECT_LE(ms, RESUME_MS);
+        // The frame after the first is under way only once the first went
+        // to the server.
+        ASSERT_TRUE(WaitForFrames(frames + 1, EXIT_TIMEOUT_MS));
+        Picture picture;
+        ASSERT_TRUE(ReadWindow(display, shown, &picture));
+        EXPECT_TRUE(ShowsKnot(picture)) << CountLit(picture) << " lit pixels";
+    }
+
+    SwapCounter swaps;
+    pid_t windowManager = 0;
+    Window topLevel = 0, host = 0, cover = 0, shown = 0;
+};
+
+TEST_F(Unseen, HostUnmappedHoldsTheFrames)
+{
+    StartHosted();
+    XUnmapWindow(display, host);
+    XSync(display, False);
+    ExpectHeld();
+    ExpectResumes([&] { XMapWindow(display, host); });
+}
+
+TEST_F(Unseen, HostsTopLevelUnmappedHoldsTheFrames)
+{
+    StartHosted();
+    XUnmapWindow(display, topLevel);
+    XSync(display, False);
+    ExpectHeld();
+    ExpectResumes([&] { XMapWindow(display, topLevel); });
+}
+
+TEST_F(Unseen, HostsTopLevelIconifiedByAWindowManagerHoldsTheFrames)
+{
+    StartHosted();
+    StartWindowManager();
+    ASSERT_TRUE(XIconifyWindow(display, topLevel, DefaultScreen(display)));
+    XSync(display, False);
+    ASSERT_TRUE(WaitFor([&] { return !Viewable(host); }, startTimeoutMs));
+    ExpectHeld();
+    // What a task bar does to bring it back.
+    ExpectResumes([&] { XMapWindow(display, topLevel); });
+}
+
+TEST_F(Unseen, FullScreenCoveredHoldsTheFrames)
+{
+    StartFullScreen();
+    Cover();
+    ExpectHeld();
+    ExpectResumes([&] { XUnmapWindow(display, cover); });
+}
+
+// Held is still running: whatever ends the preview ends it as before.
+TEST_F(Unseen, HeldPreviewEndsCleanly)
+{
+    const struct {
+        const char* name;
+        bool destroyHost;  // or SIGTERM
+    } cases[] = {
+        {"host destroyed", true},
+        {"SIGTERM", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartHosted();
+        XUnmapWindow(display, topLevel);
+        XSync(display, False);
+        ASSERT_TRUE(WaitForQuiet());
+        if (c.destroyHost)
+            XDestroyWindow(display, topLevel);
+        else
+            kill(saver, SIGTERM);
+        XSync(display, False);
+        ExitResult result = WaitSaverExit();
+        ASSERT_TRUE(result.finished) << "still running";
+        EXPECT_FALSE(result.signalled) << "killed by signal " << result.code;
+        EXPECT_EQ(result.code, 0);
+        if (!c.destroyHost)
+            XDestroyWindow(display, topLevel);
+        XSync(display, False);
+    }
+}
+
+}  // namespace
