@@ -34,7 +34,7 @@ LINT="lintian"
 case "${1:-test}" in
   run)     want="$BASE $RUN_HEADLESS" ;;
   windows) want="$BASE $WINDOWS" ;;
-  package) want="$BASE $WINDOWS $PACKAGE" ;;
+  package) want="$BASE $PACKAGE" ;;
   bench)   want="$BASE $X_TEST xscreensaver-gl-extra" ;;
   # make test also runs make run headless, with its own packages in place.
   test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $DAEMON $PACKAGE $LINT" ;;

@@ -15,6 +15,9 @@ if [ "$(id -u)" -ne 0 ] || ! grep -qw overlay /proc/filesystems; then
 fi
 rm -rf "$work"
 mkdir -p "$work"
+# Installed for real first: apt inside the namespace would record in /var
+# what the overlay on /usr then throws away.
+"$src/tools/install-deps.sh" run
 
 Closure() {
   apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \

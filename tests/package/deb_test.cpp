@@ -77,9 +77,10 @@ TEST(DebianPackage, HasTheVersionsNameAndFields)
 
 TEST(DebianPackage, LintianFindsNoErrorOrWarning)
 {
+    // Informational tags are shown but pass; an override must say why.
     int status = -1;
     std::string out = Capture("lintian --fail-on error,warning --display-level '>=info' '" DEB_FILE
-                              "' | grep -v '^running with root privileges'",
+                              "'",
                               &status);
     std::istringstream lines(out);
     std::string line, tags;
@@ -87,8 +88,7 @@ TEST(DebianPackage, LintianFindsNoErrorOrWarning)
         if (line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0)
             tags += line + "\n";
     EXPECT_EQ(tags, "") << out;
-    // grep's status: 1 when lintian printed nothing else.
-    EXPECT_EQ(status, 1) << "lintian said:\n" << out;
+    EXPECT_EQ(status, 0) << "lintian said:\n" << out;
 }
 
 TEST(DebianPackage, HoldsItsFilesWhereDebianLooksForThem)
