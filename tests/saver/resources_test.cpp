@@ -19,6 +19,7 @@
 
 #include "platform/x11/resource_file.h"
 #include "tests/support/configure_template.h"
+
 #include "wirlo_version.h"
 
 extern const unsigned char EMBEDDED_RESOURCES[];
