@@ -1,6 +1,9 @@
 # The front door: every target installs what it lacks, configures and builds.
 BUILD   ?= build
 WINBUILD ?= build-windows
+# make package: the .deb builds in PKGBUILD, and what a user downloads lands in DIST.
+PKGBUILD ?= build-package
+DIST    ?= dist
 JOBS    ?= $(shell nproc)
 PREFIX  ?= /usr/local
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -19,7 +22,7 @@ XSS_HACK_DIR   ?= $(PREFIX)/libexec/xscreensaver
 INSTALL_ENV = BUILD="$(BUILD)" DESTDIR="$(DESTDIR)" BINDIR="$(BINDIR)" MAN6DIR="$(MAN6DIR)" \
 	XSS_CONFIG_DIR="$(XSS_CONFIG_DIR)" XSS_HACK_DIR="$(XSS_HACK_DIR)"
 
-.PHONY: all build test run bench windows install uninstall clean
+.PHONY: all build test run bench windows package install uninstall clean
 
 all: build
 
@@ -41,6 +44,11 @@ windows:
 	@cmake -S . -B $(WINBUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
 	@cmake --build $(WINBUILD) -j $(JOBS)
 
+# dist/: wirlo_VERSION_amd64.deb, wirlo-VERSION-setup.exe and a stripped wirlo.scr.
+package: windows
+	@tools/install-deps.sh package
+	@PKGBUILD="$(abspath $(PKGBUILD))" DIST="$(DIST)" WINBUILD="$(WINBUILD)" tools/package.sh
+
 run: build
 	@tools/run.sh $(BUILD)/wirlo
 
@@ -57,4 +65,4 @@ uninstall:
 	@$(INSTALL_ENV) tools/install.sh uninstall
 
 clean:
-	rm -rf $(BUILD) $(WINBUILD)
+	rm -rf $(BUILD) $(WINBUILD) $(PKGBUILD) $(DIST)

@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, and only those missing.
-# Usage: tools/install-deps.sh run|test|bench|windows
+# Usage: tools/install-deps.sh run|test|bench|windows|package
+#        tools/install-deps.sh --list TARGET   (prints the names, installs nothing)
 set -euo pipefail
+
+list=""
+if [ "${1:-}" = --list ]; then
+  list=1
+  shift
+fi
 
 # Building and running: compilers, GL and GLU, Xlib, Xft for the dialog's
 # text and a font for it, and windres, which compiles saver/wirlo.rc for
@@ -18,16 +25,39 @@ X_TEST="xvfb xfonts-base libxtst-dev libxres-dev libxfixes-dev"
 WM="openbox"
 UNIT="libgtest-dev valgrind clang"
 WINDOWS="g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64"
-DAEMON="xscreensaver xscreensaver-gl-extra"
+# Debian's daemon and its settings program, which the tests drive; the bench
+# also races XScreenSaver's glknots, from xscreensaver-gl-extra.
+DAEMON="xscreensaver"
+# make package: the Debian package's build (dpkg-buildpackage with dh, under
+# fakeroot) and the Windows installer (makensis); the tests lint the .deb.
+PACKAGE="debhelper dpkg-dev fakeroot nsis"
+LINT="lintian"
 
 case "${1:-test}" in
   run)     want="$BASE $RUN_HEADLESS" ;;
   windows) want="$BASE $WINDOWS" ;;
+  package) want="$BASE $PACKAGE" ;;
   bench)   want="$BASE $X_TEST xscreensaver-gl-extra" ;;
   # make test also runs make run headless, with its own packages in place.
-  test)    want="$BASE $RUN_HEADLESS $X_TEST $WM $UNIT $WINDOWS $DAEMON" ;;
-  *) echo "usage: $0 run|test|bench|windows" >&2; exit 2 ;;
+  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $DAEMON $PACKAGE $LINT" ;;
+  *) echo "usage: $0 [--list] run|test|bench|windows|package" >&2; exit 2 ;;
 esac
+
+# The runtime that goes with the installed clang (see below).
+ClangRuntime() {
+  local major
+  command -v clang >/dev/null || return 0
+  major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+  [ -n "$major" ] && echo "libclang-rt-$major-dev"
+  return 0
+}
+
+if [ -n "$list" ]; then
+  # shellcheck disable=SC2086
+  printf '%s\n' $want
+  [ "${1:-test}" = test ] && ClangRuntime
+  exit 0
+fi
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
@@ -62,9 +92,8 @@ Install $want
 # from clang under clang's own major version (older releases ship it inside
 # libclang-common). Whatever clang the distribution has, find its runtime.
 if [ "${1:-test}" = test ]; then
-  major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
-  runtime="libclang-rt-$major-dev"
-  if [ -n "$major" ] && ! Installed "$runtime"; then
+  runtime=$(ClangRuntime)
+  if [ -n "$runtime" ] && ! Installed "$runtime"; then
     Update
     if apt-cache show "$runtime" >/dev/null 2>&1; then
       Install "$runtime"

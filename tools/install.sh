@@ -10,10 +10,12 @@ cd "$(dirname "$0")/.."
 DESTDIR="${DESTDIR:-}"
 DESTDIR="${DESTDIR%/}"
 
-# What goes where: source, mode, destination.
+# What goes where: source, mode, destination. The programs are stripped on
+# the way (install -s): a user has no use for the build's debug information.
+# The manual page is the one the build filled the version into.
 FILES=(
   "$BUILD/wirlo"   755 "$BINDIR/wirlo"
-  docs/wirlo.6     644 "$MAN6DIR/wirlo.6"
+  "$BUILD/wirlo.6" 644 "$MAN6DIR/wirlo.6"
   saver/wirlo.xml  644 "$XSS_CONFIG_DIR/wirlo.xml"
   "$BUILD/wirlo"   755 "$XSS_HACK_DIR/wirlo"
 )
@@ -38,7 +40,9 @@ case "${1:-}" in
     for ((i = 0; i < ${#FILES[@]}; i += 3)); do
       target="$DESTDIR${FILES[i + 2]}"
       install -d "$(dirname "$target")"
-      install -m "${FILES[i + 1]}" "${FILES[i]}" "$target"
+      strip=()
+      [ "${FILES[i + 1]}" = 755 ] && strip=(-s)
+      install "${strip[@]}" -m "${FILES[i + 1]}" "${FILES[i]}" "$target"
       echo "installed $target"
     done
     ;;

@@ -4,6 +4,7 @@
 
 // After gtest: Xlib defines None and Bool as macros.
 #include "tests/support/x_session.h"
+#include "wirlo_version.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -62,10 +63,23 @@ const Layout LAYOUTS[] = {
      "/opt/w/share/xscreensaver/config/wirlo.xml", "/opt/hacks/wirlo"},
 };
 
+// The built saver as strip leaves it: what a user's install must hold.
+std::string Stripped(const std::string& path)
+{
+    const std::string out = BuildDir() + "/install-test-stripped";
+    std::string command = "strip -o '" + out + "' '" + path + "'";
+    if (std::system(command.c_str()) != 0)
+        return "";
+    std::string bytes = ReadAll(out);
+    fs::remove(out);
+    return bytes;
+}
+
 TEST(Install, UninstallTakesBackExactlyWhatInstallWrote)
 {
-    const std::string built = ReadAll(WirloPath());
+    const std::string built = Stripped(WirloPath());
     ASSERT_FALSE(built.empty()) << "no saver at " << WirloPath();
+    ASSERT_LT(built.size(), ReadAll(WirloPath()).size()) << "the build leaves nothing to strip";
     for (const Layout& layout : LAYOUTS) {
         SCOPED_TRACE(std::string("make args: ") + layout.makeArgs);
         char pattern[] = "/tmp/wirlo-destdir.XXXXXX";
@@ -84,8 +98,9 @@ TEST(Install, UninstallTakesBackExactlyWhatInstallWrote)
             EXPECT_NE(fs::status(installed).permissions() & fs::perms::others_exec, fs::perms::none)
                 << installed;
         }
-        EXPECT_EQ(ReadAll(dest / fs::path(layout.man).relative_path()),
-                  ReadAll(WIRLO_SOURCE_DIR "/docs/wirlo.6"));
+        const std::string man = ReadAll(dest / fs::path(layout.man).relative_path());
+        EXPECT_EQ(man, ReadAll(BuildDir() + "/wirlo.6"));
+        EXPECT_NE(man.find("\"Wirlo " WIRLO_VERSION "\""), std::string::npos) << "the version";
         const std::string config = ReadAll(dest / fs::path(layout.config).relative_path());
         EXPECT_NE(config.find("<screensaver name=\"wirlo\""), std::string::npos);
         EXPECT_NE(config.find("<command arg=\"--root\"/>"), std::string::npos);

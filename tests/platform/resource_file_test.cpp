@@ -72,7 +72,7 @@ static std::vector<uint8_t> StringBlock(const std::vector<std::u16string>& strin
 
 // --- The module's own resources ------------------------------------------
 
-TEST(ModuleResources, HoldsExactlyTheFiveRecordsInUsEnglish)
+TEST(ModuleResources, HoldsExactlyTheSixRecordsInUsEnglish)
 {
     std::set<std::pair<int, int>> found;
     size_t offset = 0;
@@ -87,7 +87,7 @@ TEST(ModuleResources, HoldsExactlyTheFiveRecordsInUsEnglish)
     EXPECT_EQ(offset, Module().size) << "every byte belongs to a record";
     std::set<std::pair<int, int>> expected = {
         {RES_TYPE_ICON, 1}, {RES_TYPE_DIALOG, 2003}, {RES_TYPE_STRING, 1},
-        {RES_TYPE_GROUP_ICON, 100}, {24, 1}};  // 24: the manifest
+        {RES_TYPE_GROUP_ICON, 100}, {24, 1}, {16, 1}};  // 24: the manifest, 16: the version
     EXPECT_EQ(found, expected);
 }
 

@@ -19,6 +19,8 @@
 
 #include "platform/x11/resource_file.h"
 
+#include "wirlo_version.h"
+
 extern const unsigned char EMBEDDED_RESOURCES[];
 extern const size_t EMBEDDED_RESOURCES_SIZE;
 
@@ -277,6 +279,93 @@ TEST_F(WirloScr, ManifestDeclaresPerMonitorDpiAwareness)
     EXPECT_NE(text.find(">true/pm</dpiAware>"), std::string::npos);
     EXPECT_NE(text.find(">PerMonitorV2,PerMonitor</dpiAwareness>"), std::string::npos);
     EXPECT_EQ(text.find("Common-Controls"), std::string::npos);
+}
+
+// One node of a version resource: its key, its value's bytes, and whether
+// the value is text (UTF-16) rather than binary.
+struct VersionNode {
+    std::string key;
+    std::vector<uint8_t> value;
+    bool isText;
+};
+
+static std::string Utf16ToAscii(const std::vector<uint8_t>& b, size_t at, size_t end, size_t* next)
+{
+    std::string text;
+    size_t i = at;
+    for (; i + 1 < end && (b[i] || b[i + 1]); i += 2)
+        text += b[i + 1] ? '?' : (char)b[i];
+    *next = i + 2;
+    return text;
+}
+
+// Walks the VS_VERSIONINFO tree, filing every node under its path of keys
+// ("StringFileInfo/040904B0/FileVersion").
+static void ReadVersionNodes(const std::vector<uint8_t>& b, size_t at, size_t end,
+                             const std::string& parent, std::map<std::string, VersionNode>* out)
+{
+    while (at + 6 <= end) {
+        size_t length = Read(b, at, 2), valueLength = Read(b, at + 2, 2);
+        bool isText = Read(b, at + 4, 2) == 1;
+        if (length < 6 || at + length > end)
+            throw std::runtime_error("a version node runs past its parent");
+        size_t value;
+        std::string key = Utf16ToAscii(b, at + 6, at + length, &value);
+        value = (value + 3) & ~(size_t)3;
+        size_t valueBytes = isText ? valueLength * 2 : valueLength;
+        if (value + valueBytes > at + length)
+            throw std::runtime_error("a version value runs past its node");
+        std::string path = parent.empty() ? key : parent + "/" + key;
+        (*out)[path] = {key, std::vector<uint8_t>(b.begin() + value, b.begin() + value + valueBytes),
+                        isText};
+        size_t children = (value + valueBytes + 3) & ~(size_t)3;
+        ReadVersionNodes(b, children, at + length, path, out);
+        at = (at + length + 3) & ~(size_t)3;
+    }
+}
+
+static std::string TextValue(const std::map<std::string, VersionNode>& nodes, const std::string& name)
+{
+    auto found = nodes.find("VS_VERSION_INFO/StringFileInfo/040904B0/" + name);
+    if (found == nodes.end() || !found->second.isText)
+        return "<no " + name + ">";
+    size_t ignored;
+    return Utf16ToAscii(found->second.value, 0, found->second.value.size(), &ignored);
+}
+
+TEST_F(WirloScr, VersionResourceCarriesTheBuildsVersion)
+{
+    auto resource = Resources.find(ResourceKey(16, 1, 1033));
+    ASSERT_NE(resource, Resources.end()) << "no version resource";
+    const std::vector<uint8_t>& v = resource->second;
+    std::map<std::string, VersionNode> nodes;
+    ReadVersionNodes(v, 0, v.size(), "", &nodes);
+    ASSERT_TRUE(nodes.count("VS_VERSION_INFO"));
+
+    const std::vector<uint8_t>& fixed = nodes["VS_VERSION_INFO"].value;
+    ASSERT_EQ(fixed.size(), 52u) << "VS_FIXEDFILEINFO";
+    EXPECT_EQ(Read(fixed, 0, 4), 0xFEEF04BDu) << "signature";
+    const uint32_t high = WIRLO_VERSION_MAJOR << 16 | WIRLO_VERSION_MINOR;
+    const uint32_t low = (uint32_t)WIRLO_VERSION_PATCH << 16;
+    EXPECT_EQ(Read(fixed, 8, 4), high) << "file version";
+    EXPECT_EQ(Read(fixed, 12, 4), low);
+    EXPECT_EQ(Read(fixed, 16, 4), high) << "product version";
+    EXPECT_EQ(Read(fixed, 20, 4), low);
+    EXPECT_EQ(Read(fixed, 32, 4), 0x40004u) << "for Windows NT";
+    EXPECT_EQ(Read(fixed, 36, 4), 1u) << "an application";
+
+    EXPECT_EQ(TextValue(nodes, "ProductName"), "Wirlo");
+    EXPECT_EQ(TextValue(nodes, "FileDescription"), "Wirlo");
+    EXPECT_EQ(TextValue(nodes, "FileVersion"), WIRLO_VERSION);
+    EXPECT_EQ(TextValue(nodes, "ProductVersion"), WIRLO_VERSION);
+    EXPECT_EQ(TextValue(nodes, "OriginalFilename"), "wirlo.scr");
+    EXPECT_NE(TextValue(nodes, "LegalCopyright").find("MIT"), std::string::npos);
+
+    auto translation = nodes.find("VS_VERSION_INFO/VarFileInfo/Translation");
+    ASSERT_NE(translation, nodes.end());
+    ASSERT_EQ(translation->second.value.size(), 4u);
+    EXPECT_EQ(Read(translation->second.value, 0, 2), 0x409u) << "US English";
+    EXPECT_EQ(Read(translation->second.value, 2, 2), 1200u) << "Unicode";
 }
 
 // Names of the DLLs the loader must find for wirlo.scr.

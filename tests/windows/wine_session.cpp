@@ -22,3 +22,29 @@ void StopWine(const std::string& display)
     RunProgram({"wineserver", "-k"}, display, WINESERVER_TIMEOUT_MS, WineEnvironment());
     RunProgram({"wineserver", "-w"}, display, WINESERVER_TIMEOUT_MS, WineEnvironment());
 }
+
+Window WaitForViewableWindow(Display* display, const char* name, int timeoutMs)
+{
+    Window found = 0;
+    bool shown = WaitFor(
+        [&] {
+            found = FindWindowByName(display, name);
+            XWindowAttributes a;
+            return found && XGetWindowAttributes(display, found, &a) && a.map_state == IsViewable;
+        },
+        timeoutMs);
+    return shown ? found : 0;
+}
+
+bool FocusWindow(Display* display, Window window, int timeoutMs)
+{
+    return WaitFor(
+        [&] {
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            Window focus;
+            int revert;
+            XGetInputFocus(display, &focus, &revert);
+            return focus == window;
+        },
+        timeoutMs);
+}

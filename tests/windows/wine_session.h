@@ -16,3 +16,10 @@ std::string WindowsPath(const std::string& unixPath);
 
 // Ends every Wine process of the prefix and waits until they are gone.
 void StopWine(const std::string& display);
+
+// A viewable window named name, or 0 if none shows within timeoutMs.
+Window WaitForViewableWindow(Display* display, const char* name, int timeoutMs);
+
+// Gives window the keyboard focus, as a user's click would: without a
+// window manager nothing else does. False if it never takes it.
+bool FocusWindow(Display* display, Window window, int timeoutMs);

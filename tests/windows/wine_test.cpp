@@ -50,12 +50,6 @@ static Box RootGeometry(Display* display, Window window)
     return {x, y, a.width, a.height};
 }
 
-static bool IsViewableWindow(Display* display, Window window)
-{
-    XWindowAttributes a;
-    return XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable;
-}
-
 class WineSaver : public ::testing::Test {
 protected:
     XvfbServer server = {};
@@ -89,14 +83,8 @@ protected:
 
     Window WaitForWindow(const char* name)
     {
-        Window found = None;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                found = FindWindowByName(display, name);
-                return found && IsViewableWindow(display, found);
-            },
-            TIMEOUT_MS))
-            << "no window \"" << name << "\"";
+        Window found = WaitForViewableWindow(display, name, TIMEOUT_MS);
+        EXPECT_NE(found, 0u) << "no window \"" << name << "\"";
         return found;
     }
 
@@ -153,16 +141,7 @@ TEST_F(WineSaver, ConfigureShowsTheDialogAndReturnEndsItWithOne)
     Start({WIRLO_SCR, "/c"});
     Window dialog = WaitForWindow("Wirlo");
     ASSERT_NE(dialog, None);
-    // No window manager gives Wine's dialog the focus; a user would click it.
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
-            Window focus;
-            int revert;
-            XGetInputFocus(display, &focus, &revert);
-            return focus == dialog;
-        },
-        TIMEOUT_MS));
+    EXPECT_TRUE(FocusWindow(display, dialog, TIMEOUT_MS));
     PressKey(display, "Return");
     EXPECT_EQ(ExpectExit("Return"), 1);
 }

@@ -1,0 +1,224 @@
+// The Windows installer under Wine, in a prefix of its own: a silent install,
+// what it writes into the system folder and the registry, the installed
+// saver's configure mode, and a silent uninstall that leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "tests/windows/wine_session.h"
+#include "wirlo_version.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int TIMEOUT_MS = 120000;
+const std::string SYSTEM32 = WINE_PREFIX "/drive_c/windows/system32";
+const std::string INSTALL_DIR = WINE_PREFIX "/drive_c/Program Files/Wirlo";
+const char* const UNINSTALLER = "C:\\Program Files\\Wirlo\\uninstall.exe";
+const char* const UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Wirlo";
+const char* const DESKTOP_KEY = "HKCU\\Control Panel\\Desktop";
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What a registry value holds, as `wine reg query` prints it.
+struct RegValue {
+    bool found;
+    std::string type, data;
+};
+
+class InstallerUnderWine : public ::testing::Test {
+protected:
+    XvfbServer server = {};
+    Display* display = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartXvfb(1024, 768, &server));
+        display = XOpenDisplay(server.name.c_str());
+        ASSERT_NE(display, nullptr);
+    }
+
+    void TearDown() override
+    {
+        StopWine(server.name);
+        if (display)
+            XCloseDisplay(display);
+        StopXvfb(&server);
+    }
+
+    ExitResult Wine(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {"wine"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(argv, server.name, TIMEOUT_MS, WineEnvironment());
+    }
+
+    // `wine reg ARGS`: its output, and its status in *status.
+    std::string Reg(const std::vector<std::string>& args, int* status)
+    {
+        std::string command = "env DISPLAY='" + server.name + "'";
+        for (const std::string& entry : WineEnvironment())
+            command += " '" + entry + "'";
+        command += " wine reg";
+        for (const std::string& arg : args)
+            command += " '" + arg + "'";
+        std::string out;
+        FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+        if (!pipe)
+            return out;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        int raw = pclose(pipe);
+        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return out;
+    }
+
+    RegValue Query(const char* key, const std::string& name)
+    {
+        int status = -1;
+        std::istringstream lines(Reg({"query", key, "/v", name}, &status));
+        std::string line;
+        const std::string lead = "    " + name + "    ";
+        while (status == 0 && std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.rfind(lead, 0) != 0)
+                continue;
+            std::string rest = line.substr(lead.size());
+            size_t gap = rest.find("    ");
+            if (gap == std::string::npos)
+                return {true, rest, ""};
+            return {true, rest.substr(0, gap), rest.substr(gap + 4)};
+        }
+        return {false, "", ""};
+    }
+
+    bool KeyExists(const char* key)
+    {
+        int status = -1;
+        Reg({"query", key}, &status);
+        return status == 0;
+    }
+
+    void Set(const char* key, const char* name, const char* data)
+    {
+        int status = -1;
+        Reg({"add", key, "/v", name, "/d", data, "/f"}, &status);
+        ASSERT_EQ(status, 0) << "reg add " << name;
+    }
+
+    void Delete(const char* key, const char* name)
+    {
+        int status = -1;
+        Reg({"delete", key, "/v", name, "/f"}, &status);
+    }
+
+    void Install()
+    {
+        ExitResult setup = Wine({WIRLO_SETUP, "/S"});
+        ASSERT_TRUE(setup.finished && !setup.signalled) << "the installer did not finish";
+        ASSERT_EQ(setup.code, 0);
+        ASSERT_TRUE(fs::exists(SYSTEM32 + "/wirlo.scr"));
+    }
+
+    // The uninstaller copies itself away and returns at once: its work shows later.
+    void UninstallAndWait()
+    {
+        ExitResult started = Wine({UNINSTALLER, "/S"});
+        ASSERT_TRUE(started.finished && !started.signalled);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return !fs::exists(SYSTEM32 + "/wirlo.scr") && !fs::exists(INSTALL_DIR) &&
+                       !KeyExists(UNINSTALL_KEY);
+            },
+            TIMEOUT_MS))
+            << "the uninstaller left Wirlo in place";
+    }
+};
+
+TEST_F(InstallerUnderWine, InstallsSilentlyRunsAndUninstallsLeavingNothing)
+{
+    // A user who never chose a timeout.
+    Delete(DESKTOP_KEY, "ScreenSaveTimeOut");
+    ASSERT_NO_FATAL_FAILURE(Install());
+    EXPECT_EQ(ReadAll(SYSTEM32 + "/wirlo.scr"), ReadAll(WIRLO_SCR_STRIPPED))
+        << "the stripped saver, as the installer carries it";
+
+    const std::vector<std::pair<std::string, std::string>> entry = {
+        {"DisplayName", "Wirlo"},
+        {"DisplayVersion", WIRLO_VERSION},
+        {"Publisher", "The Wirlo developers"},
+        {"DisplayIcon", "C:\\windows\\system32\\wirlo.scr,0"},
+        {"UninstallString", std::string("\"") + UNINSTALLER + "\""},
+        {"QuietUninstallString", std::string("\"") + UNINSTALLER + "\" /S"},
+    };
+    for (const auto& [name, data] : entry) {
+        RegValue v = Query(UNINSTALL_KEY, name);
+        EXPECT_TRUE(v.found) << name;
+        EXPECT_EQ(v.type, "REG_SZ") << name;
+        EXPECT_EQ(v.data, data) << name;
+    }
+    RegValue size = Query(UNINSTALL_KEY, "EstimatedSize");
+    EXPECT_EQ(size.type, "REG_DWORD");
+    const unsigned long kib = std::stoul(size.found ? size.data : "0", nullptr, 16);
+    EXPECT_GE(kib, fs::file_size(SYSTEM32 + "/wirlo.scr") / 1024) << "at least the saver's size";
+    EXPECT_LT(kib, 4096u);
+
+    EXPECT_EQ(Query(DESKTOP_KEY, "SCRNSAVE.EXE").data, "C:\\windows\\system32\\wirlo.scr");
+    EXPECT_EQ(Query(DESKTOP_KEY, "ScreenSaveTimeOut").data, "600") << "a timeout where none was";
+    EXPECT_EQ(Query(DESKTOP_KEY, "ScreenSaveActive").data, "1");
+
+    // The installed saver, as the display settings start it for its settings.
+    pid_t saver = SpawnProgram({"wine", "C:\\windows\\system32\\wirlo.scr", "/c"}, server.name,
+                               WineEnvironment());
+    ASSERT_GT(saver, 0);
+    Window dialog = WaitForViewableWindow(display, "Wirlo", TIMEOUT_MS);
+    EXPECT_NE(dialog, 0u) << "no configure dialog";
+    if (dialog) {
+        EXPECT_TRUE(FocusWindow(display, dialog, TIMEOUT_MS));
+        PressKey(display, "Return");
+    }
+    ExitResult configure = WaitExit(saver, TIMEOUT_MS);
+    if (!configure.finished)
+        KillProgram(saver);
+    EXPECT_TRUE(configure.finished && !configure.signalled);
+    EXPECT_EQ(configure.code, 1);
+
+    ASSERT_NO_FATAL_FAILURE(UninstallAndWait());
+    EXPECT_FALSE(fs::exists(SYSTEM32 + "/wirlo.scr"));
+    EXPECT_FALSE(fs::exists(INSTALL_DIR));
+    EXPECT_FALSE(KeyExists(UNINSTALL_KEY));
+    EXPECT_FALSE(Query(DESKTOP_KEY, "SCRNSAVE.EXE").found) << "Wirlo still the screen saver";
+}
+
+TEST_F(InstallerUnderWine, KeepsTheUsersTimeoutAndASaverChosenSince)
+{
+    Set(DESKTOP_KEY, "ScreenSaveTimeOut", "120");
+    ASSERT_NO_FATAL_FAILURE(Install());
+    EXPECT_EQ(Query(DESKTOP_KEY, "ScreenSaveTimeOut").data, "120");
+    EXPECT_EQ(Query(DESKTOP_KEY, "SCRNSAVE.EXE").data, "C:\\windows\\system32\\wirlo.scr");
+
+    Set(DESKTOP_KEY, "SCRNSAVE.EXE", "C:\\windows\\system32\\other.scr");
+    ASSERT_NO_FATAL_FAILURE(UninstallAndWait());
+    EXPECT_EQ(Query(DESKTOP_KEY, "SCRNSAVE.EXE").data, "C:\\windows\\system32\\other.scr")
+        << "the uninstaller cleared another saver";
+    Delete(DESKTOP_KEY, "SCRNSAVE.EXE");
+    Delete(DESKTOP_KEY, "ScreenSaveTimeOut");
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# make package: what a user downloads, left in $DIST.
+#   deb  wirlo_VERSION_ARCH.deb, built by dpkg-buildpackage from a copy of the
+#        tree in $PKGBUILD, so that nothing is written beside the sources
+#   scr  wirlo.scr from $WINBUILD, stripped
+#   exe  wirlo-VERSION-setup.exe, the NSIS installer of that wirlo.scr
+# Usage: tools/package.sh [deb] [scr] [exe]   (none: all three)
+# The Makefile passes PKGBUILD, DIST and WINBUILD in the environment.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+: "${DIST:?}"
+mkdir -p "$DIST"
+DIST=$(cd "$DIST" && pwd)
+version=$(dpkg-parsechangelog -S Version)
+
+Deb() {
+  local arch src deb log
+  : "${PKGBUILD:?}"
+  arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+  rm -rf "$PKGBUILD"
+  src="$PKGBUILD/wirlo-$version"
+  mkdir -p "$src"
+  # The tree as it is, edits included, without build output or Wine prefixes.
+  tar -C "$root" --exclude=./.git --exclude='./build*' --exclude=./dist \
+      --exclude='./.wine*' --exclude=./fuzz-out -cf - . | tar -C "$src" -xf -
+  log="$PKGBUILD/dpkg-buildpackage.log"
+  # nocheck: the package's build never runs the test suite.
+  if ! (cd "$src" && DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" \
+        dpkg-buildpackage -b -us -uc) >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "package.sh: dpkg-buildpackage failed; the whole log is $log" >&2
+    exit 1
+  fi
+  deb="wirlo_${version}_${arch}.deb"
+  cp "$PKGBUILD/$deb" "$DIST/$deb"
+  echo "$DIST/$deb"
+}
+
+Scr() {
+  : "${WINBUILD:?}"
+  x86_64-w64-mingw32-strip -o "$DIST/wirlo.scr" "$WINBUILD/wirlo.scr"
+  echo "$DIST/wirlo.scr"
+}
+
+Exe() {
+  Scr >/dev/null
+  # The script reads the version from the header the Windows build generated.
+  makensis -V2 -DSCR="$DIST/wirlo.scr" -DLICENSE="$root/LICENSE" -DICON="$root/saver/wirlo.ico" \
+           -DVERSION_HEADER="$(cd "$WINBUILD" && pwd)/generated/wirlo_version.h" -DOUTDIR="$DIST" \
+           tools/wirlo-setup.nsi >/dev/null
+  echo "$DIST/wirlo-$version-setup.exe"
+}
+
+[ $# -eq 0 ] && set -- deb scr exe
+for what in "$@"; do
+  case "$what" in
+    deb) Deb ;;
+    scr) Scr ;;
+    exe) Exe ;;
+    *) echo "usage: $0 [deb] [scr] [exe]" >&2; exit 2 ;;
+  esac
+done
