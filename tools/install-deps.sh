@@ -16,7 +16,9 @@ RUN_HEADLESS="xvfb x11-apps imagemagick"
 X_TEST="xvfb xfonts-base libxtst-dev libxres-dev libxfixes-dev"
 UNIT="libgtest-dev valgrind clang"
 WINDOWS="g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64"
-DAEMON="xscreensaver xscreensaver-gl-extra"
+# Real clients of the hack command line: XScreenSaver's daemon and settings,
+# xsecurelock, and a window manager for -window.
+DAEMON="xscreensaver xscreensaver-gl-extra xsecurelock openbox"
 
 case "${1:-test}" in
   run)     want="$BASE $RUN_HEADLESS" ;;
