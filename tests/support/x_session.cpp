@@ -4,6 +4,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/XRes.h>
 #include <cerrno>
+#include <dirent.h>
+#include <fstream>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -167,6 +169,30 @@ ExitResult RunProgramCapturing(const std::vector<std::string>& argv, const std::
     close(out);
     close(err);
     return result;
+}
+
+bool OnPath(const std::string& program)
+{
+    std::string command = "command -v " + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+int CountRunning(const std::string& path)
+{
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return -1;
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
+        std::string program;
+        std::getline(cmdline, program, '\0');
+        count += program == path;
+    }
+    closedir(proc);
+    return count;
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)

@@ -46,6 +46,11 @@ ExitResult RunProgramCapturing(const std::vector<std::string>& argv, const std::
                                int timeoutMs, ProgramOutput* output,
                                const std::vector<std::string>& env = {});
 
+// Whether a program is on $PATH.
+bool OnPath(const std::string& program);
+// Processes running the program at path (their argv[0]), found as ps finds them.
+int CountRunning(const std::string& path);
+
 // Polls condition every 20 ms until it holds or timeoutMs passes.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 
