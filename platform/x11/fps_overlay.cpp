@@ -72,18 +72,20 @@ static double CpuSeconds()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The CPU time is asked for once a second, when the figures are made.
 static void CountFrame()
 {
-    double wall = WallSeconds(), cpu = CpuSeconds();
+    double wall = WallSeconds();
     if (!Counter.started) {
         Counter.started = true;
         Counter.wallStart = wall;
-        Counter.cpuStart = cpu;
+        Counter.cpuStart = CpuSeconds();
     }
     ++Counter.frames;
     double elapsed = wall - Counter.wallStart;
     if (elapsed < SAMPLE_SECONDS)
         return;
+    double cpu = CpuSeconds();
     double fps = Counter.frames / elapsed;
     double load = 100.0 * (cpu - Counter.cpuStart) / elapsed;
     std::snprintf(Counter.line, sizeof Counter.line, "FPS %.1f  CPU %.0f%%",
