@@ -21,13 +21,15 @@ RUN_HEADLESS="xvfb x11-apps imagemagick"
 # The tests' and benchmarks' private X sessions: XTest input, XRes client
 # counts, XFixes cursor checks, core fonts for the daemons' own windows.
 X_TEST="xvfb xfonts-base libxtst-dev libxres-dev libxfixes-dev"
-# A window manager that frames and iconifies, for the tests of hidden hosts.
+# A window manager that frames, iconifies and closes windows: the tests of
+# hidden hosts and of -window.
 WM="openbox"
 UNIT="libgtest-dev valgrind clang"
 WINDOWS="g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64"
-# Debian's daemon and its settings program, which the tests drive; the bench
-# also races XScreenSaver's glknots, from xscreensaver-gl-extra.
-DAEMON="xscreensaver"
+# Real clients of the hack command line: XScreenSaver's daemon and its
+# settings program, and xsecurelock. The bench also races XScreenSaver's
+# glknots, from xscreensaver-gl-extra.
+DAEMON="xscreensaver xsecurelock"
 # make package: the Debian package's build (dpkg-buildpackage with dh, under
 # fakeroot) and the Windows installer (makensis); the tests lint the .deb.
 PACKAGE="debhelper dpkg-dev fakeroot nsis"

@@ -1,6 +1,32 @@
 #include "platform/x11/daemon_host.h"
 
+#include <cstdio>
 #include <cstring>
+
+const char USAGE_SYNOPSIS[] =
+    "usage: wirlo [-root | -window | -window-id ID] [-display NAME] [-fps]";
+
+const char USAGE_TEXT[] =
+    "usage: wirlo [-root | -window | -window-id ID] [-display NAME] [-fps]\n"
+    "       wirlo [/s | /p ID | /l ID | /c | /c:ID | /a]\n"
+    "       wirlo -h | --help | --version\n"
+    "\n"
+    "A rainbow tube wound along a morphing knot.\n"
+    "\n"
+    "As an X screen-saver hack (every option also with two dashes):\n"
+    "  -root           draw into $XSCREENSAVER_WINDOW, or into the root window\n"
+    "  -window         draw in a window of its own, 600x600; the default\n"
+    "  -window-id ID   draw into window ID (hex 0x... or decimal); wins over -root\n"
+    "  -display NAME   the X display to use instead of $DISPLAY\n"
+    "  -fps            show frames per second and CPU load in a corner\n"
+    "  -h, --help      show this and exit\n"
+    "  --version       show the version and exit\n"
+    "\n"
+    "As a screen saver (spaces, - and / are skipped; the first letter decides):\n"
+    "  /s              full screen, until a key, a mouse button or a mouse move\n"
+    "  /p ID, /l ID    draw inside window ID (decimal), until it goes away\n"
+    "  /c, /c:ID       the settings dialog, owned by window ID; also with no arguments\n"
+    "  /a              nothing: saver passwords are not for this system\n";
 
 static int DigitValue(char c, int base)
 {
@@ -40,77 +66,149 @@ bool ParseWindowId(const char* text, uint32_t* window)
     return true;
 }
 
-static bool IsOption(const char* arg, const char* name)
+// The screen saver's own reading of the joined line: spaces, '-' and '/'
+// are skipped, and the first letter left decides.
+static bool IsSaverLine(int argc, const char* const* argv)
 {
-    // X programs take both "-name" and "--name".
-    if (arg[0] != '-')
-        return false;
-    if (arg[1] == '-')
-        ++arg;
-    return std::strcmp(arg + 1, name) == 0;
-}
-
-// "-window-id=ID" as well as "-window-id ID".
-static const char* AttachedValue(const char* arg, const char* name)
-{
-    if (arg[0] != '-')
-        return nullptr;
-    if (arg[1] == '-')
-        ++arg;
-    size_t length = std::strlen(name);
-    if (std::strncmp(arg + 1, name, length) != 0 || arg[1 + length] != '=')
-        return nullptr;
-    return arg + 1 + length + 1;
-}
-
-static DaemonArgs Garbled(const char* problem)
-{
-    return {DAEMON_HOST_GARBLED, 0, problem};
-}
-
-static DaemonArgs HostWindow(uint32_t window)
-{
-    return {DAEMON_HOST_WINDOW, window, nullptr};
-}
-
-static DaemonArgs FromRoot(int argc, const char* hostEnv)
-{
-    if (argc > 2)
-        return Garbled("-root takes no further arguments");
-    if (!hostEnv || !*hostEnv)
-        return {DAEMON_HOST_ROOT, 0, nullptr};
-    uint32_t window;
-    if (!ParseWindowId(hostEnv, &window))
-        return Garbled("XSCREENSAVER_WINDOW does not hold a window id");
-    return HostWindow(window);
-}
-
-static DaemonArgs FromWindowId(int argc, const char* const* argv)
-{
-    const char* value = AttachedValue(argv[1], "window-id");
-    int used = 2;
-    if (!value) {
-        value = argc > 2 ? argv[2] : nullptr;
-        used = 3;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        for (const char* p = argv[i]; *p; ++p) {
+            if (*p == ' ' || *p == '\t' || *p == '-' || *p == '/')
+                continue;
+            char letter = (*p >= 'A' && *p <= 'Z') ? (char)(*p - 'A' + 'a') : *p;
+            return std::strchr("splca", letter) != nullptr;
+        }
     }
-    if (!value)
-        return Garbled("-window-id needs a window id");
-    uint32_t window;
-    if (!ParseWindowId(value, &window))
-        return Garbled("-window-id needs a window id, in hex (0x...) or decimal");
-    if (argc > used)
-        return Garbled("-window-id takes one window id and nothing more");
-    return HostWindow(window);
+    return true;
+}
+
+enum OptionId { OPT_ROOT, OPT_WINDOW, OPT_WINDOW_ID, OPT_DISPLAY, OPT_FPS, OPT_HELP, OPT_VERSION };
+
+struct OptionSpec {
+    const char* name;
+    OptionId id;
+    const char* valueName;  // null: the option takes no value
+};
+
+static const OptionSpec OPTIONS[] = {
+    {"root", OPT_ROOT, nullptr},          {"window", OPT_WINDOW, nullptr},
+    {"window-id", OPT_WINDOW_ID, "a window id"},
+    {"display", OPT_DISPLAY, "a display name"},
+    {"fps", OPT_FPS, nullptr},            {"h", OPT_HELP, nullptr},
+    {"help", OPT_HELP, nullptr},          {"version", OPT_VERSION, nullptr},
+};
+
+// "-name", "--name", "-name=value" or "--name=value", as X programs take them.
+static const OptionSpec* FindOption(const char* arg, const char** attached)
+{
+    *attached = nullptr;
+    if (arg[0] != '-')
+        return nullptr;
+    const char* name = arg[1] == '-' ? arg + 2 : arg + 1;
+    const char* equals = std::strchr(name, '=');
+    size_t length = equals ? (size_t)(equals - name) : std::strlen(name);
+    for (const OptionSpec& o : OPTIONS) {
+        if (std::strlen(o.name) == length && std::strncmp(name, o.name, length) == 0) {
+            *attached = equals ? equals + 1 : nullptr;
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+static const char* NotUnderstood(char first)
+{
+    if (first == '-')
+        return "unknown option \"%.60s\"";
+    if (first == '/')
+        return "unknown switch \"%.60s\"";
+    return "unexpected argument \"%.60s\"";
+}
+
+static DaemonArgs Garbled(DaemonArgs args, const char* format, const char* detail)
+{
+    args.kind = DAEMON_HOST_GARBLED;
+    std::snprintf(args.problem, sizeof args.problem, format, detail);
+    return args;
+}
+
+// Where the picture goes, once every option has been read.
+static DaemonArgs ResolveTarget(DaemonArgs args, bool root, const char* windowId,
+                                const char* hostEnv)
+{
+    if (windowId) {
+        if (!ParseWindowId(windowId, &args.window))
+            return Garbled(args, "-window-id needs a window id in hex (0x...) or decimal, not \"%.60s\"",
+                           windowId);
+        args.kind = DAEMON_HOST_WINDOW;
+        args.source = FROM_WINDOW_ID;
+        args.idText = windowId;
+        return args;
+    }
+    if (!root) {
+        args.kind = DAEMON_HOST_OWN;
+        return args;
+    }
+    if (!hostEnv || !*hostEnv) {
+        args.kind = DAEMON_HOST_ROOT;
+        return args;
+    }
+    if (!ParseWindowId(hostEnv, &args.window))
+        return Garbled(args, "XSCREENSAVER_WINDOW holds \"%.60s\", which is not a window id",
+                       hostEnv);
+    args.kind = DAEMON_HOST_WINDOW;
+    args.source = FROM_ENVIRONMENT;
+    args.idText = hostEnv;
+    return args;
 }
 
 DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEnv)
 {
-    if (argc < 2 || !argv[1])
-        return {DAEMON_HOST_NONE, 0, nullptr};
-    const char* first = argv[1];
-    if (IsOption(first, "root"))
-        return FromRoot(argc, hostEnv);
-    if (IsOption(first, "window-id") || AttachedValue(first, "window-id"))
-        return FromWindowId(argc, argv);
-    return {DAEMON_HOST_NONE, 0, nullptr};
+    DaemonArgs args = {};
+    args.kind = DAEMON_HOST_NONE;
+    if (IsSaverLine(argc, argv))
+        return args;
+    bool root = false;
+    const char* windowId = nullptr;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const char* attached;
+        const OptionSpec* option = FindOption(argv[i], &attached);
+        if (!option)
+            return Garbled(args, NotUnderstood(argv[i][0]), argv[i]);
+        const char* value = attached;
+        if (option->valueName && !value) {
+            if (i + 1 >= argc || !argv[i + 1]) {
+                args.kind = DAEMON_HOST_GARBLED;
+                std::snprintf(args.problem, sizeof args.problem, "-%s needs %s", option->name,
+                              option->valueName);
+                return args;
+            }
+            value = argv[++i];
+        }
+        if (!option->valueName && attached)
+            return Garbled(args, "-%s takes no value", option->name);
+        switch (option->id) {
+        case OPT_ROOT:
+            root = true;
+            break;
+        case OPT_WINDOW:
+            root = false;
+            break;
+        case OPT_WINDOW_ID:
+            windowId = value;
+            break;
+        case OPT_DISPLAY:
+            args.display = value;
+            break;
+        case OPT_FPS:
+            args.showFps = true;
+            break;
+        case OPT_HELP:
+            args.kind = DAEMON_HOST_HELP;
+            return args;
+        case OPT_VERSION:
+            args.kind = DAEMON_HOST_VERSION;
+            return args;
+        }
+    }
+    return ResolveTarget(args, root, windowId, hostEnv);
 }

@@ -1,8 +1,10 @@
 #include "platform/x11/x11_daemon.h"
 
+#include "platform/saver_args.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_trap.h"
 #include "platform/x11/x11_windows.h"
+#include "wirlo_version.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,23 +34,106 @@ void X11FollowHost(Window host, int width, int height)
     X11EndTrap();
 }
 
-bool ResolveDaemonHost(int argc, const char* const* argv, char* line, size_t size)
+bool AnswerWithoutDisplay(const DaemonArgs& args, int* status)
 {
-    DaemonArgs args = ParseDaemonArgs(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     switch (args.kind) {
-    case DAEMON_HOST_NONE:
-        return false;
-    case DAEMON_HOST_GARBLED:
-        std::fprintf(stderr, "wirlo: %s\n", args.problem);
-        std::snprintf(line, size, "/p");
+    case DAEMON_HOST_HELP:
+        std::fputs(USAGE_TEXT, stdout);
+        *status = 0;
         return true;
+    case DAEMON_HOST_VERSION:
+        std::printf("wirlo %s\n", WIRLO_VERSION);
+        *status = 0;
+        return true;
+    case DAEMON_HOST_GARBLED:
+        std::fprintf(stderr, "wirlo: %s\n%s\n", args.problem, USAGE_SYNOPSIS);
+        *status = 255;
+        return true;
+    default:
+        return false;
+    }
+}
+
+static bool HasGeometry(Display* display, Drawable drawable)
+{
+    Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    X11BeginTrap();
+    Status ok = XGetGeometry(display, drawable, &root, &x, &y, &width, &height, &border, &depth);
+    return X11EndTrap() == 0 && ok;
+}
+
+const char* X11HostProblem(Window window)
+{
+    Display* display = X11Display();
+    XWindowAttributes attributes;
+    X11BeginTrap();
+    Status ok = XGetWindowAttributes(display, window, &attributes);
+    if (X11EndTrap() != 0 || !ok)
+        return HasGeometry(display, window) ? "it is a pixmap, not a window"
+                                            : "there is no window with that id";
+    if (attributes.c_class == InputOnly)
+        return "it is an InputOnly window, which cannot show a picture";
+    int screen = XScreenNumberOfScreen(attributes.screen);
+    if (screen != DefaultScreen(display)) {
+        static char problem[128];
+        std::snprintf(problem, sizeof problem,
+                      "it is on screen %d, and wirlo draws on screen %d of \"%s\"", screen,
+                      DefaultScreen(display), DisplayString(display));
+        return problem;
+    }
+    return nullptr;
+}
+
+static const char* SourceName(WindowSource source)
+{
+    return source == FROM_ENVIRONMENT ? "XSCREENSAVER_WINDOW=" : "-window-id ";
+}
+
+void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
+{
+    Window host = None;
+    switch (args.kind) {
     case DAEMON_HOST_ROOT:
-        args.window = (uint32_t)DefaultRootWindow(X11Display());
+        host = DefaultRootWindow(X11Display());
+        break;
+    case DAEMON_HOST_OWN:
+        host = X11CreateOwnWindow();
+        if (host == None)
+            std::fprintf(stderr, "wirlo: cannot create a window of its own\n");
         break;
     case DAEMON_HOST_WINDOW:
+        if (const char* problem = X11HostProblem(args.window))
+            std::fprintf(stderr, "wirlo: %s%s: %s\n", SourceName(args.source), args.idText,
+                         problem);
+        else
+            host = args.window;
+        break;
+    default:
         break;
     }
-    std::snprintf(line, size, "/p %u", (unsigned)args.window);
+    if (host == None) {
+        std::snprintf(line, size, "/p");
+        return;
+    }
+    std::snprintf(line, size, "/p %lu", (unsigned long)host);
     FollowHostSize = true;
-    return true;
+}
+
+void ExplainSaverLine(const char* commandLine)
+{
+    SaverArgs args = ParseSaverArgs(commandLine);
+    const char* p = commandLine;
+    while (*p == ' ' || *p == '\t' || *p == '-' || *p == '/')
+        ++p;
+    char letter = *p;
+    if (args.mode == SAVER_MODE_PREVIEW) {
+        if (const char* problem = X11HostProblem(args.window))
+            std::fprintf(stderr, "wirlo: /%c %u: %s\n", letter, (unsigned)args.window, problem);
+    } else if (args.mode == SAVER_MODE_INVALID) {
+        std::fprintf(stderr, "wirlo: /%c needs a window handle in decimal\n", letter);
+    } else if (args.mode == SAVER_MODE_PASSWORD) {
+        std::fprintf(stderr, "wirlo: /%c: saver passwords are not for this system\n", letter);
+    }
 }

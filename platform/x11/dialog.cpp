@@ -5,6 +5,7 @@
 #include "platform/win32.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_names.h"
+#include "platform/x11/x11_queue.h"
 #include "platform/x11/x11_resources.h"
 #include "platform/x11/x11_trap.h"
 
@@ -380,15 +381,23 @@ static void HandleDialogEvent(XEvent& event)
     }
 }
 
+// A caught signal ends the dialog, so that its window and font are released
+// before the process ends by that signal.
 static void RunDialogLoop()
 {
     Display* display = Dialog.display;
-    struct pollfd wait = {ConnectionNumber(display), POLLIN, 0};
+    struct pollfd wait[2] = {{ConnectionNumber(display), POLLIN, 0},
+                             {X11SignalPipe(), POLLIN, 0}};
     while (!Dialog.ended) {
+        if (X11CaughtSignal()) {
+            Dialog.ended = true;
+            Dialog.result = IDCANCEL;
+            break;
+        }
         if (XPending(display) == 0) {
             // Sleeps until the server sends something; a lost connection
             // wakes it and ends the process in Xlib's I/O error handler.
-            poll(&wait, 1, -1);
+            poll(wait, wait[1].fd >= 0 ? 2 : 1, -1);
             continue;
         }
         XEvent event;

@@ -3,13 +3,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+static const char* DisplayName;
+
+void X11UseDisplay(const char* name)
+{
+    DisplayName = name;
+}
+
 Display* X11Display()
 {
     static Display* display = nullptr;
     if (!display) {
-        display = XOpenDisplay(nullptr);
+        display = XOpenDisplay(DisplayName);
         if (!display) {
-            std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(nullptr));
+            std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(DisplayName));
             std::exit(1);
         }
     }

@@ -1,3 +1,4 @@
+#include "platform/x11/x11_fps.h"
 #include "platform/x11/x11_glx.h"
 #include "platform/x11/x11_windows.h"
 
@@ -136,6 +137,10 @@ BOOL SwapBuffers(HDC dc)
     DeviceContext* context = (DeviceContext*)dc;
     if (!context)
         return FALSE;
+    if (X11ShowFps) {
+        WindowRecord* r = X11FindWindow(X11Handle(context->window));
+        X11DrawFpsLine(r ? r->width : 0, r ? r->height : 0);
+    }
     glXSwapBuffers(context->display, context->window);
     return TRUE;
 }

@@ -1,10 +1,13 @@
-// The process entry on X11: what Windows does before a program's WinMain.
+// The process entry on X11: what Windows does before a program's WinMain,
+// and what an X screen-saver hack's command line asks for, resolved first.
 #include "platform/win32.h"
 #include "platform/x11/x11_daemon.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_fps.h"
 #include "platform/x11/x11_queue.h"
 #include "platform/x11/x11_trap.h"
 
+#include <cstdlib>
 #include <string>
 
 // Windows hands WinMain the arguments as one line; the saver's switches and
@@ -22,15 +25,26 @@ static std::string JoinArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    X11InstallSignalHandlers();
+    DaemonArgs args = ParseDaemonArgs(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+    int status;
+    if (AnswerWithoutDisplay(args, &status))
+        return status;
+    X11UseDisplay(args.display);
     X11InstallErrorHandlers();
     Display* display = X11Display();
-    X11InstallSignalHandlers();
+    X11ShowFps = args.showFps;
     std::string commandLine = JoinArguments(argc, argv);
-    char daemonLine[32];
-    if (ResolveDaemonHost(argc, argv, daemonLine, sizeof daemonLine))
-        commandLine = daemonLine;
+    if (args.kind == DAEMON_HOST_NONE) {
+        ExplainSaverLine(commandLine.c_str());
+    } else {
+        char hackLine[32];
+        ResolveDaemonHost(args, hackLine, sizeof hackLine);
+        commandLine = hackLine;
+    }
     static char moduleToken;
     int result = WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
     XCloseDisplay(display);
+    X11EndBySignal();
     return result;
 }

@@ -104,16 +104,15 @@ static bool TakePaint(MSG* msg)
     return false;
 }
 
-// With windows of ours the message loop is running or about to: it ends
-// them. Without (configure mode's dialog, or before the first window) the
-// signal does what it does to any program.
+// Every signal we catch ends the process the same way, whatever it is doing:
+// the message loop or the dialog's loop sees the pipe, everything is
+// released, and the process then ends by the signal itself (X11EndBySignal).
+static volatile sig_atomic_t CaughtSignal;
+
 static void OnSignal(int number)
 {
-    if (WindowCount == 0) {
-        std::signal(number, SIG_DFL);
-        std::raise(number);
-        return;
-    }
+    if (!CaughtSignal)
+        CaughtSignal = number;
     int saved = errno;
     char byte = 1;
     if (write(SignalPipe[1], &byte, 1) < 0) {
@@ -128,11 +127,37 @@ void X11InstallSignalHandlers()
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    // A signal the parent ignores stays ignored, as a shell's background
+    // job ignores the terminal's SIGINT.
+    static const int CAUGHT[] = {SIGTERM, SIGINT};
+    for (int number : CAUGHT) {
+        struct sigaction inherited = {};
+        sigaction(number, nullptr, &inherited);
+        if (inherited.sa_handler != SIG_IGN)
+            sigaction(number, &action, nullptr);
+    }
     // A server that goes away must end the saver through the I/O error
     // handler's clear message and status, not kill it with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+int X11SignalPipe()
+{
+    return SignalPipe[0];
+}
+
+int X11CaughtSignal()
+{
+    return CaughtSignal;
+}
+
+void X11EndBySignal()
+{
+    int number = CaughtSignal;
+    if (!number)
+        return;
+    std::signal(number, SIG_DFL);
+    std::raise(number);
 }
 
 // A signal ends the saver the way closing its windows would: every

@@ -1,13 +1,13 @@
 #pragma once
 
-// The daemon conventions as the rest of the X11 layer meets them.
+// The hack command line as the rest of the X11 layer meets it.
 
 #include "platform/x11/daemon_host.h"
 
 #include <X11/Xlib.h>
 
-// Set once a daemon hosts the saver: the saver window and the view then take
-// every new size of the host.
+// Set once a daemon hosts the saver, or -window gave it a window of its
+// own: the saver window and the view then take every new size of the host.
 extern bool FollowHostSize;
 
 // The host window changed size: our windows inside it, the saver window and
@@ -15,9 +15,29 @@ extern bool FollowHostSize;
 // Windows of other clients and hosts not followed are left alone.
 void X11FollowHost(Window host, int width, int height);
 
-// Reads argv and the environment; for a daemon's command line writes the
-// preview command line that stands for it into line and sets FollowHostSize.
-// Returns false when argv is to be read as it stands. A garbled daemon option
-// is reported on stderr and becomes a preview without a window, which the
-// library refuses as it does any unusable command line.
-bool ResolveDaemonHost(int argc, const char* const* argv, char* line, size_t size);
+// What needs no display: the usage, the version, or a refused command line
+// (one line saying why, then the usage's first line). Returns true, with
+// the exit status, if one of them was the answer.
+bool AnswerWithoutDisplay(const DaemonArgs& args, int* status);
+
+// For a hack's command line, writes the preview command line that stands
+// for it into line and sets FollowHostSize. A window that cannot be a host
+// is reported on stderr, naming the id and the reason, and becomes a
+// preview without a window, which the library refuses as it does any
+// unusable command line.
+void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size);
+
+// For the screen saver's own command line: says on stderr why the library
+// is about to refuse it, where it will.
+void ExplainSaverLine(const char* commandLine);
+
+// Why window cannot hold the saver's windows, or null if it can.
+const char* X11HostProblem(Window window);
+
+// -window: a top-level window of our own, titled "Wirlo", for the saver to
+// draw in as in a host's; None if it cannot be made.
+Window X11CreateOwnWindow();
+// Events for that window: the window manager's close request, and q or
+// Escape, destroy it, which ends the saver as any host's going away does.
+// Returns true for an event used up here.
+bool X11OwnWindowEvent(const XEvent& event);

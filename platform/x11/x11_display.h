@@ -3,9 +3,11 @@
 #include <X11/Xlib.h>
 #include <cstdint>
 
-// The one X connection of the process, opened on first use from $DISPLAY.
-// Without a display the process prints one line and exits with 1.
+// The one X connection of the process, opened on first use from the name
+// given to X11UseDisplay, or from $DISPLAY without one. Without a display
+// the process prints one line and exits with 1.
 Display* X11Display();
+void X11UseDisplay(const char* name);
 
 // A Win32 handle and the X window it stands for.
 inline Window X11Window(void* hwnd)

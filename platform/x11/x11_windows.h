@@ -46,7 +46,7 @@ struct WindowRecord {
 
 constexpr int MAX_WINDOWS = 16;
 extern WindowRecord Windows[MAX_WINDOWS];
-// How many records are in use; read by the signal handler.
+// How many records are in use.
 extern volatile sig_atomic_t WindowCount;
 
 inline HWND X11Handle(Window window)

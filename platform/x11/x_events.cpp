@@ -134,6 +134,8 @@ static void OnDestroy(const XDestroyWindowEvent& e)
 
 void X11TranslateEvent(const XEvent& event)
 {
+    if (X11OwnWindowEvent(event))
+        return;
     switch (event.type) {
     case KeyPress:
         OnKeyPress(event.xkey);

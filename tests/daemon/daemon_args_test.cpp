@@ -1,18 +1,22 @@
 #include "platform/x11/daemon_host.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-struct DaemonCase {
+struct HackCase {
     std::vector<const char*> args;  // after the program name
     const char* hostEnv;
     DaemonHostKind kind;
     uint32_t window;
+    const char* display;     // expected -display, or null
+    bool showFps;
+    const char* mentioned;   // DAEMON_HOST_GARBLED: what the problem must quote, or null
 };
 
-DaemonArgs Parse(const DaemonCase& c)
+DaemonArgs Parse(const HackCase& c)
 {
     std::vector<const char*> argv = {"wirlo"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -20,62 +24,124 @@ DaemonArgs Parse(const DaemonCase& c)
     return ParseDaemonArgs((int)argv.size() - 1, argv.data(), c.hostEnv);
 }
 
-const DaemonCase CASES[] = {
+constexpr DaemonHostKind WINDOW = DAEMON_HOST_WINDOW, ROOT = DAEMON_HOST_ROOT,
+                         OWN = DAEMON_HOST_OWN, HELP = DAEMON_HOST_HELP,
+                         VERSION = DAEMON_HOST_VERSION, GARBLED = DAEMON_HOST_GARBLED,
+                         NONE = DAEMON_HOST_NONE;
+
+const HackCase CASES[] = {
     // The host named by the daemon, in the forms daemons write it.
-    {{"-root"}, "0x2a00007", DAEMON_HOST_WINDOW, 0x2a00007},
-    {{"--root"}, "0X2A00007", DAEMON_HOST_WINDOW, 0x2a00007},
-    {{"-root"}, "44040199", DAEMON_HOST_WINDOW, 44040199},
-    {{"-root"}, nullptr, DAEMON_HOST_ROOT, 0},
-    {{"-root"}, "", DAEMON_HOST_ROOT, 0},
-    {{"-window-id", "0x400001"}, nullptr, DAEMON_HOST_WINDOW, 0x400001},
-    {{"--window-id", "4194305"}, "0x99", DAEMON_HOST_WINDOW, 4194305},
-    {{"--window-id=0xffffffff"}, nullptr, DAEMON_HOST_WINDOW, 0xffffffffu},
-    {{"-window-id=12"}, nullptr, DAEMON_HOST_WINDOW, 12},
+    {{"-root"}, "0x2a00007", WINDOW, 0x2a00007, nullptr, false, nullptr},
+    {{"--root"}, "0X2A00007", WINDOW, 0x2a00007, nullptr, false, nullptr},
+    {{"-root"}, "44040199", WINDOW, 44040199, nullptr, false, nullptr},
+    {{"-root"}, nullptr, ROOT, 0, nullptr, false, nullptr},
+    {{"-root"}, "", ROOT, 0, nullptr, false, nullptr},
+    {{"-window-id", "0x400001"}, nullptr, WINDOW, 0x400001, nullptr, false, nullptr},
+    {{"--window-id", "4194305"}, "0x99", WINDOW, 4194305, nullptr, false, nullptr},
+    {{"--window-id=0xffffffff"}, nullptr, WINDOW, 0xffffffffu, nullptr, false, nullptr},
+    {{"-window-id=12"}, nullptr, WINDOW, 12, nullptr, false, nullptr},
+    // What xscreensaver-settings runs: the hack's line with the pane's id
+    // appended. The id wins, whatever the environment says.
+    {{"--root", "--window-id", "0x3e00012"}, "0x99", WINDOW, 0x3e00012, nullptr, false, nullptr},
+    {{"-window-id", "0x10", "-root"}, nullptr, WINDOW, 0x10, nullptr, false, nullptr},
+    {{"-root", "-fps", "--window-id", "0x20"}, nullptr, WINDOW, 0x20, nullptr, true, nullptr},
+    // The last of -root and -window counts, as with X resources.
+    {{"-root", "-window"}, "0x99", OWN, 0, nullptr, false, nullptr},
+    {{"-window", "-root"}, nullptr, ROOT, 0, nullptr, false, nullptr},
+    // Run by hand: a window of its own, also when only other options are given.
+    {{"-window"}, nullptr, OWN, 0, nullptr, false, nullptr},
+    {{"--window"}, "0x99", OWN, 0, nullptr, false, nullptr},
+    {{"-fps"}, nullptr, OWN, 0, nullptr, true, nullptr},
+    {{"-display", ":7"}, nullptr, OWN, 0, ":7", false, nullptr},
+    {{"--display=host:1.0", "-root"}, nullptr, ROOT, 0, "host:1.0", false, nullptr},
+    {{"-root", "--fps", "-display", ":3"}, "0x5", WINDOW, 5, ":3", true, nullptr},
+    // Answers that need no display.
+    {{"-h"}, nullptr, HELP, 0, nullptr, false, nullptr},
+    {{"--help"}, nullptr, HELP, 0, nullptr, false, nullptr},
+    {{"-help"}, nullptr, HELP, 0, nullptr, false, nullptr},
+    {{"-root", "--help", "-bogus"}, nullptr, HELP, 0, nullptr, false, nullptr},
+    {{"--version"}, nullptr, VERSION, 0, nullptr, false, nullptr},
+    {{"-version"}, nullptr, VERSION, 0, nullptr, false, nullptr},
     // Options that cannot be honoured are refused, never guessed at.
-    {{"-root"}, "0x", DAEMON_HOST_GARBLED, 0},
-    {{"-root"}, "window", DAEMON_HOST_GARBLED, 0},
-    {{"-root"}, " 0x10", DAEMON_HOST_GARBLED, 0},
-    {{"-root"}, "0x10 ", DAEMON_HOST_GARBLED, 0},
-    {{"-root"}, "-5", DAEMON_HOST_GARBLED, 0},
-    {{"-root"}, "0", DAEMON_HOST_GARBLED, 0},
-    {{"-root", "-fps"}, nullptr, DAEMON_HOST_GARBLED, 0},
-    {{"-window-id"}, nullptr, DAEMON_HOST_GARBLED, 0},
-    {{"-window-id="}, nullptr, DAEMON_HOST_GARBLED, 0},
-    {{"-window-id", "0x100000000"}, nullptr, DAEMON_HOST_GARBLED, 0},
-    {{"-window-id", "4294967296"}, nullptr, DAEMON_HOST_GARBLED, 0},
-    {{"-window-id", "12abc"}, nullptr, DAEMON_HOST_GARBLED, 0},
-    {{"-window-id", "0xg"}, nullptr, DAEMON_HOST_GARBLED, 0},
-    {{"-window-id", "12", "13"}, nullptr, DAEMON_HOST_GARBLED, 0},
-    {{"-window-id=12", "13"}, nullptr, DAEMON_HOST_GARBLED, 0},
-    // Everything else is the screen saver's own command line, left alone.
-    {{}, "0x10", DAEMON_HOST_NONE, 0},
-    {{"/s"}, "0x10", DAEMON_HOST_NONE, 0},
-    {{"-p", "123"}, nullptr, DAEMON_HOST_NONE, 0},
-    {{"/root"}, nullptr, DAEMON_HOST_NONE, 0},
-    {{"---root"}, nullptr, DAEMON_HOST_NONE, 0},
-    {{"-rooted"}, nullptr, DAEMON_HOST_NONE, 0},
-    {{"-window-idx", "12"}, nullptr, DAEMON_HOST_NONE, 0},
-    {{"-s", "-root"}, nullptr, DAEMON_HOST_NONE, 0},
-    {{""}, nullptr, DAEMON_HOST_NONE, 0},
+    {{"-root"}, "0x", GARBLED, 0, nullptr, false, "\"0x\""},
+    {{"-root"}, "window", GARBLED, 0, nullptr, false, "\"window\""},
+    {{"-root"}, " 0x10", GARBLED, 0, nullptr, false, nullptr},
+    {{"-root"}, "0x10 ", GARBLED, 0, nullptr, false, nullptr},
+    {{"-root"}, "-5", GARBLED, 0, nullptr, false, nullptr},
+    {{"-root"}, "0", GARBLED, 0, nullptr, false, "XSCREENSAVER_WINDOW"},
+    {{"-window-id"}, nullptr, GARBLED, 0, nullptr, false, "-window-id"},
+    {{"-window-id="}, nullptr, GARBLED, 0, nullptr, false, "-window-id"},
+    {{"-window-id", "0x100000000"}, nullptr, GARBLED, 0, nullptr, false, "0x100000000"},
+    {{"-window-id", "4294967296"}, nullptr, GARBLED, 0, nullptr, false, nullptr},
+    {{"-window-id", "12abc"}, nullptr, GARBLED, 0, nullptr, false, "12abc"},
+    {{"-window-id", "0xg"}, nullptr, GARBLED, 0, nullptr, false, nullptr},
+    {{"-window-id", "12", "13"}, nullptr, GARBLED, 0, nullptr, false, "\"13\""},
+    {{"-window-id=12", "13"}, nullptr, GARBLED, 0, nullptr, false, "\"13\""},
+    {{"-display"}, nullptr, GARBLED, 0, nullptr, false, "-display"},
+    {{"-fps=yes"}, nullptr, GARBLED, 0, nullptr, false, "-fps"},
+    {{"-bogus"}, nullptr, GARBLED, 0, nullptr, false, "\"-bogus\""},
+    {{"-root", "--no-such-thing"}, nullptr, GARBLED, 0, nullptr, false, "\"--no-such-thing\""},
+    {{"---root"}, nullptr, GARBLED, 0, nullptr, false, "\"---root\""},
+    {{"-rooted"}, nullptr, GARBLED, 0, nullptr, false, "\"-rooted\""},
+    {{"-window-idx", "12"}, nullptr, GARBLED, 0, nullptr, false, "\"-window-idx\""},
+    {{"/root"}, nullptr, GARBLED, 0, nullptr, false, "\"/root\""},
+    {{"/x"}, nullptr, GARBLED, 0, nullptr, false, "\"/x\""},
+    {{"-fps", "--help"}, nullptr, HELP, 0, nullptr, true, nullptr},
+    // The screen saver's own command line, left alone: it keeps its meaning.
+    {{}, "0x10", NONE, 0, nullptr, false, nullptr},
+    {{"/s"}, "0x10", NONE, 0, nullptr, false, nullptr},
+    {{"-p", "123"}, nullptr, NONE, 0, nullptr, false, nullptr},
+    {{"/P"}, nullptr, NONE, 0, nullptr, false, nullptr},
+    {{"/l", "x"}, nullptr, NONE, 0, nullptr, false, nullptr},
+    {{"c:12"}, nullptr, NONE, 0, nullptr, false, nullptr},
+    {{"/a"}, nullptr, NONE, 0, nullptr, false, nullptr},
+    {{"-s", "-root"}, nullptr, NONE, 0, nullptr, false, nullptr},
+    {{"screen", "--bogus"}, nullptr, NONE, 0, nullptr, false, nullptr},
+    {{"", "/s"}, nullptr, NONE, 0, nullptr, false, nullptr},
+    {{"-", "/"}, nullptr, NONE, 0, nullptr, false, nullptr},
+    {{""}, nullptr, NONE, 0, nullptr, false, nullptr},
 };
 
-TEST(DaemonArgsParse, ResolvesTheDaemonConventions)
+TEST(DaemonArgsParse, ReadsTheHackCommandLineAndLeavesTheSaversAlone)
 {
-    for (const DaemonCase& c : CASES) {
+    for (const HackCase& c : CASES) {
         std::string shown;
         for (const char* a : c.args)
             shown += std::string(" ") + a;
         SCOPED_TRACE("args:" + shown + " env: " + (c.hostEnv ? c.hostEnv : "(unset)"));
         DaemonArgs got = Parse(c);
         EXPECT_EQ(got.kind, c.kind);
-        if (c.kind == DAEMON_HOST_WINDOW) {
+        if (c.kind == WINDOW) {
             EXPECT_EQ(got.window, c.window);
+            ASSERT_NE(got.idText, nullptr);
+            uint32_t again = 0;
+            EXPECT_TRUE(ParseWindowId(got.idText, &again) && again == c.window)
+                << "the id to name in a refusal is not the one used";
         }
-        if (c.kind == DAEMON_HOST_GARBLED) {
-            ASSERT_NE(got.problem, nullptr);
+        if (c.kind == WINDOW || c.kind == ROOT || c.kind == OWN) {
+            EXPECT_STREQ(got.display, c.display);
+            EXPECT_EQ(got.showFps, c.showFps);
+        }
+        if (c.kind == GARBLED) {
             EXPECT_NE(got.problem[0], '\0');
+            if (c.mentioned) {
+                EXPECT_NE(std::strstr(got.problem, c.mentioned), nullptr) << got.problem;
+            }
+            EXPECT_EQ(std::strchr(got.problem, '\n'), nullptr) << "one line";
         }
     }
+}
+
+// Every option the parser takes is in the usage, and the synopsis is the
+// usage's first line.
+TEST(DaemonArgsParse, TheUsageNamesEveryOption)
+{
+    const char* firstBreak = std::strchr(USAGE_TEXT, '\n');
+    ASSERT_NE(firstBreak, nullptr);
+    EXPECT_EQ(std::string(USAGE_TEXT, firstBreak), USAGE_SYNOPSIS);
+    for (const char* option : {"-root", "-window ", "-window-id", "-display", "-fps", "--help",
+                               "--version", "/s", "/p", "/l", "/c", "/a"})
+        EXPECT_NE(std::strstr(USAGE_TEXT, option), nullptr) << option;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/x_session.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <algorithm>
 #include <cstdlib>
 #include <csignal>
@@ -107,7 +108,7 @@ class DaemonHost : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(StartXvfb(800, 600, &server));
+        ASSERT_TRUE(StartXvfb(serverWidth, serverHeight, &server));
         display = XOpenDisplay(server.name.c_str());
         ASSERT_NE(display, nullptr);
     }
@@ -136,6 +137,7 @@ protected:
             timeoutMs);
     }
 
+    int serverWidth = 800, serverHeight = 600;
     XvfbServer server = {};
     Display* display = nullptr;
     pid_t saver = 0;
@@ -160,7 +162,8 @@ TEST_F(DaemonHost, FollowsTheHostWindowThroughEveryResize)
     kill(saver, SIGTERM);
     ExitResult end = WaitExit(saver, 5000);
     saver = 0;
-    EXPECT_TRUE(end.finished && !end.signalled && end.code == 0);
+    // A daemon's SIGTERM ends it by that signal, which daemons log as a normal end.
+    EXPECT_TRUE(end.finished && end.signalled && end.code == SIGTERM);
 }
 
 TEST_F(DaemonHost, SizesThatArriveTogetherEndAtTheLastOne)
@@ -254,8 +257,14 @@ TEST_F(DaemonHost, InputEndsNothingAndTheEndFreesEverything)
             KillProgram(saver);
         saver = 0;
         EXPECT_TRUE(end.finished) << "still running";
-        EXPECT_FALSE(end.signalled) << "killed by signal " << end.code;
-        EXPECT_EQ(end.code, 0);
+        if (c.ending == BY_SIGTERM) {
+            // Released everything, then ended by the daemon's own signal.
+            EXPECT_TRUE(end.signalled) << "exited with " << end.code;
+            EXPECT_EQ(end.code, SIGTERM);
+        } else {
+            EXPECT_FALSE(end.signalled) << "killed by signal " << end.code;
+            EXPECT_EQ(end.code, 0);
+        }
         EXPECT_TRUE(WaitFor([&] { return CountClients(display) == clientsBefore; }, 10000))
             << "the saver's connection outlived it";
         if (c.host == OWN_WINDOW && c.ending == BY_SIGTERM)
@@ -276,7 +285,8 @@ const RefusedCase REFUSED_CASES[] = {
     {{"--window-id=0"}, nullptr},
     {{"-root"}, "0x1fffff0"},
     {{"-root"}, "the daemon's window"},
-    {{"-root", "-fps"}, nullptr},
+    {{"-root", "-fps=on"}, nullptr},
+    {{"-root", "-bogus"}, nullptr},
 };
 
 TEST_F(DaemonHost, RefusesWhatItCannotHonourWithMinusOne)
@@ -295,6 +305,189 @@ TEST_F(DaemonHost, RefusesWhatItCannotHonourWithMinusOne)
         EXPECT_TRUE(end.finished && !end.signalled);
         EXPECT_EQ(end.code, 255);
         EXPECT_EQ(CountWindowsByName(display, "Preview"), 0);
+    }
+}
+
+// A hack run by hand: "wirlo -window" under a real window manager, which
+// decorates the window, lets the user resize it and asks it to close.
+class OwnWindow : public DaemonHost {
+protected:
+    void SetUp() override
+    {
+        serverWidth = 1024;
+        serverHeight = 768;
+        DaemonHost::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (std::system("command -v openbox >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "openbox is not installed (tools/install-deps.sh test installs it)";
+        manager = SpawnProgram({"openbox", "--sm-disable"}, server.name, {"HOME=" + BuildDir()});
+        ASSERT_TRUE(WaitFor([&] { return ManagerRuns(); }, 30000)) << "openbox never started";
+        // It announces itself before it manages windows mapped from then
+        // on: wait until it frames one, mapping it again as long as it does not.
+        Window probe = CreateHostWindow(display, 0, 0, 50, 50);
+        bool framed = false;
+        for (int attempt = 0; attempt < 30 && !framed; ++attempt) {
+            framed = WaitFor([&] { return IsFramed(probe); }, 1000);
+            if (!framed) {
+                XUnmapWindow(display, probe);
+                XMapWindow(display, probe);
+                XSync(display, False);
+            }
+        }
+        ASSERT_TRUE(framed) << "openbox frames nothing";
+        XDestroyWindow(display, probe);
+        XSync(display, False);
+    }
+
+    bool IsFramed(Window window)
+    {
+        Window root, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        return parent != root;
+    }
+
+    void TearDown() override
+    {
+        if (manager > 0)
+            KillProgram(manager);
+        DaemonHost::TearDown();
+    }
+
+    bool ManagerRuns()
+    {
+        Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* value = nullptr;
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &value);
+        if (value)
+            XFree(value);
+        return count == 1;
+    }
+
+    // Our top-level window, once the manager has framed and shown it.
+    Window WaitForOwnWindow()
+    {
+        Window found = 0;
+        WaitFor(
+            [&] {
+                Window w = FindWindowByName(display, "Wirlo");
+                XWindowAttributes attributes;
+                if (!w || !IsFramed(w) || !XGetWindowAttributes(display, w, &attributes) ||
+                    attributes.map_state != IsViewable)
+                    return false;
+                found = w;
+                return true;
+            },
+            30000);
+        return found;
+    }
+
+    // What a close box does with a manager that speaks EWMH: the manager
+    // sends the window WM_DELETE_WINDOW.
+    void AskManagerToClose(Window window)
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = 2;  // a pager or tool acting for the user
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(display);
+    }
+
+    bool FocusIsIn(Window window)
+    {
+        Window focus = 0;
+        int revert;
+        XGetInputFocus(display, &focus, &revert);
+        for (Window w = focus; w && w != DefaultRootWindow(display);) {
+            if (w == window)
+                return true;
+            Window root, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, w, &root, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            w = parent;
+        }
+        return false;
+    }
+
+    ExitResult WaitSaverEnd()
+    {
+        ExitResult end = WaitExit(saver, 10000);
+        if (end.finished)
+            saver = 0;
+        return end;
+    }
+
+    pid_t manager = 0;
+};
+
+TEST_F(OwnWindow, FollowsResizesIgnoresInputAndEndsWithZeroWhenClosed)
+{
+    saver = SpawnProgram({WirloPath(), "-window"}, server.name);
+    Window own = WaitForOwnWindow();
+    ASSERT_NE(own, 0u) << "no framed top-level window titled Wirlo";
+    EXPECT_TRUE(WaitForKnot(own, {600, 600})) << "no knot filling a 600x600 window";
+
+    // Input over it is no reason to end: this is no full-screen saver.
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, own, &attributes));
+    int x, y;
+    Window child;
+    XTranslateCoordinates(display, own, DefaultRootWindow(display), 300, 300, &x, &y, &child);
+    MovePointer(display, x, y);
+    MovePointer(display, x + 40, y + 30);
+    ClickButton(display, 1);
+    PressKey(display, "space");
+    XSync(display, False);
+
+    // The user drags the frame: the manager resizes the window, the knot follows.
+    for (Size size : {Size{400, 250}, Size{300, 520}}) {
+        XResizeWindow(display, own, (unsigned)size.width, (unsigned)size.height);
+        XSync(display, False);
+        EXPECT_TRUE(WaitForKnot(own, size)) << size.width << "x" << size.height;
+    }
+    EXPECT_FALSE(WaitExit(saver, 0).finished) << "input or a resize ended it";
+
+    AskManagerToClose(own);
+    ExitResult end = WaitSaverEnd();
+    ASSERT_TRUE(end.finished) << "the close request did not end it";
+    EXPECT_FALSE(end.signalled) << "killed by signal " << end.code;
+    EXPECT_EQ(end.code, 0);
+}
+
+// As in the window of any XScreenSaver hack run by hand.
+TEST_F(OwnWindow, QAndEscapeCloseItWithZero)
+{
+    for (const char* key : {"q", "Escape"}) {
+        SCOPED_TRACE(key);
+        saver = SpawnProgram({WirloPath(), "-window"}, server.name);
+        Window own = WaitForOwnWindow();
+        ASSERT_NE(own, 0u);
+        ASSERT_TRUE(WaitForKnot(own, {600, 600}));
+        ASSERT_TRUE(WaitFor([&] { return FocusIsIn(own); }, 10000)) << "the manager never focused it";
+        PressKey(display, "a");
+        EXPECT_FALSE(WaitExit(saver, 500).finished) << "another key closed it";
+        PressKey(display, key);
+        ExitResult end = WaitSaverEnd();
+        ASSERT_TRUE(end.finished) << "still running";
+        EXPECT_FALSE(end.signalled) << "killed by signal " << end.code;
+        EXPECT_EQ(end.code, 0);
+        EXPECT_TRUE(WaitFor([&] { return FindWindowByName(display, "Wirlo") == 0; }, 10000));
     }
 }
 

@@ -6,6 +6,9 @@
 #include "tests/support/x_session.h"
 
 #include <X11/Xlib.h>
+#include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -23,31 +26,6 @@ namespace {
 
 // XScreenSaver refuses to start hacks as root: root runs it as nobody.
 constexpr uid_t NOBODY = 65534;
-
-bool OnPath(const std::string& program)
-{
-    std::string command = "command -v " + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-// Processes whose program is path, found the way ps finds them.
-int CountRunning(const std::string& path)
-{
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return -1;
-    while (dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-            continue;
-        std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
-        std::string program;
-        std::getline(cmdline, program, '\0');
-        count += program == path;
-    }
-    closedir(proc);
-    return count;
-}
 
 struct Daemon {
     std::string dir;
@@ -77,11 +55,14 @@ bool PrepareDaemonHome(Daemon* daemon, uid_t user)
                                               "fade: False\n"
                                               "unfade: False\n"
                                               "splash: False\n"
-                                              "programs: "
+                                              "programs: GL: "
                                            << daemon->copy << " --root\n";
+    // The daemon's own log, which says how it saw each hack end.
+    std::ofstream(daemon->dir + "/daemon.log");
     return chmod(daemon->dir.c_str(), 0755) == 0 && chmod(daemon->copy.c_str(), 0755) == 0 &&
            chown(home.c_str(), user, user) == 0 &&
-           chown((home + "/.xscreensaver").c_str(), user, user) == 0;
+           chown((home + "/.xscreensaver").c_str(), user, user) == 0 &&
+           chown((daemon->dir + "/daemon.log").c_str(), user, user) == 0;
 }
 
 int Command(const std::string& display, const char* what)
@@ -127,7 +108,9 @@ TEST_F(XScreenSaverDaemon, RunsWirloInItsWindowAndStopsIt)
     std::vector<std::string> argv;
     if (asRoot)
         argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.insert(argv.end(), {"env", "HOME=" + daemon.dir + "/home", "xscreensaver", "-no-splash"});
+    argv.insert(argv.end(), {"env", "HOME=" + daemon.dir + "/home", "sh", "-c",
+                             "exec xscreensaver -no-splash -verbose 2>>\"$1\"", "sh",
+                             daemon.dir + "/daemon.log"});
     daemon.pid = SpawnProgram(argv, server.name);
     ASSERT_TRUE(WaitFor([&] { return Command(server.name, "-time") == 0; }, 30000))
         << "the daemon never answered";
@@ -151,6 +134,26 @@ TEST_F(XScreenSaverDaemon, RunsWirloInItsWindowAndStopsIt)
     EXPECT_EQ(attributes.width, 800);
     EXPECT_EQ(attributes.height, 600);
 
+    // Cycling stops the hack with SIGTERM and starts it again. The daemon
+    // takes an end by that signal as normal; an exit status, even 0, it
+    // logs as "exited abnormally".
+    ASSERT_EQ(Command(server.name, "-cycle"), 0);
+    std::string log;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            std::ifstream in(daemon.dir + "/daemon.log");
+            std::stringstream text;
+            text << in.rdbuf();
+            log = text.str();
+            return log.find("exited normally with SIGTERM") != std::string::npos;
+        },
+        20000))
+        << log;
+    EXPECT_EQ(log.find("abnormally"), std::string::npos) << log;
+    EXPECT_EQ(log.find("crashed"), std::string::npos) << log;
+    EXPECT_TRUE(WaitFor([&] { return CountRunning(daemon.copy) == 1; }, 20000))
+        << "the cycled hack did not start again";
+
     ASSERT_EQ(Command(server.name, "-deactivate"), 0);
     EXPECT_TRUE(WaitFor([&] { return CountRunning(daemon.copy) == 0; }, 20000))
         << "Wirlo outlived the deactivation";
@@ -161,6 +164,102 @@ TEST_F(XScreenSaverDaemon, RunsWirloInItsWindowAndStopsIt)
     if (end.finished)
         daemon.pid = 0;
     EXPECT_EQ(CountRunning(daemon.copy), 0);
+}
+
+// The hue sectors (red, yellow, green, cyan, blue, magenta) that hold a fair
+// share of a picture's colourful pixels: a rainbow fills most of them, one
+// theme colour only one.
+int HueSectorsShown(const Picture& picture)
+{
+    int sectors[6] = {}, colourful = 0;
+    for (uint32_t p : picture.pixels) {
+        if (!IsColourful(p))
+            continue;
+        double r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        double high = std::max(r, std::max(g, b)), low = std::min(r, std::min(g, b));
+        double h = high == r ? std::fmod((g - b) / (high - low) + 6.0, 6.0)
+                 : high == g ? (b - r) / (high - low) + 2.0
+                             : (r - g) / (high - low) + 4.0;
+        ++sectors[(int)std::floor(h + 0.5) % 6];
+        ++colourful;
+    }
+    int shown = 0;
+    for (int count : sectors)
+        shown += count > colourful / 50 && count > 20;
+    return shown;
+}
+
+// The arguments the process running path was started with.
+std::vector<std::string> RunningArguments(const std::string& path)
+{
+    DIR* proc = opendir("/proc");
+    std::vector<std::string> args;
+    while (proc && args.empty()) {
+        dirent* entry = readdir(proc);
+        if (!entry)
+            break;
+        std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
+        for (std::string arg; std::getline(cmdline, arg, '\0');)
+            args.push_back(arg);
+        if (args.empty() || args[0] != path)
+            args.clear();
+    }
+    if (proc)
+        closedir(proc);
+    return args;
+}
+
+// Where a Linux user picks a saver: xscreensaver-settings runs the hack's
+// programs line with --window-id of its preview pane appended. The pane
+// needs no wirlo.xml: without one, the list shows the name it makes of the
+// program's and "No description available".
+TEST_F(XScreenSaverDaemon, SettingsPreviewPaneShowsTheKnot)
+{
+    if (!OnPath("xscreensaver-settings"))
+        GTEST_SKIP() << "XScreenSaver is not installed (tools/install-deps.sh test installs it)";
+    const bool asRoot = geteuid() == 0;
+    if (asRoot && (!getpwuid(NOBODY) || !OnPath("setpriv")))
+        GTEST_SKIP() << "running as root with no unprivileged user (uid 65534 and setpriv)";
+    const uid_t user = asRoot ? NOBODY : geteuid();
+    ASSERT_TRUE(StartXvfb(1024, 768, &server, {"-ac"}));
+    display = XOpenDisplay(server.name.c_str());
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(PrepareDaemonHome(&daemon, user));
+
+    std::vector<std::string> argv;
+    if (asRoot)
+        argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv.insert(argv.end(), {"env", "HOME=" + daemon.dir + "/home", "xscreensaver-settings"});
+    daemon.pid = SpawnProgram(argv, server.name);
+
+    Window pane = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] { return (pane = FindWindowByName(display, "XScreenSaver Settings Preview")) != 0; },
+        60000))
+        << "the settings program shows no preview pane";
+    Picture picture;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ReadWindow(display, pane, &picture) &&
+                   CountColourful(picture) > picture.width * picture.height / 50 &&
+                   HueSectorsShown(picture) >= 4;
+        },
+        60000))
+        << "no rainbow in the pane: " << CountColourful(picture) << " colourful pixels in "
+        << HueSectorsShown(picture) << " hue sectors";
+    std::vector<std::string> args = RunningArguments(daemon.copy);
+    ASSERT_EQ(args.size(), 4u) << "Wirlo does not run as the pane's hack";
+    EXPECT_EQ(args[1], "--root");
+    EXPECT_EQ(args[2], "--window-id");
+
+    // Closing the settings program takes its pane, and the hack with it.
+    kill(daemon.pid, SIGTERM);
+    ExitResult end = WaitExit(daemon.pid, 20000);
+    EXPECT_TRUE(end.finished) << "the settings program did not exit";
+    if (end.finished)
+        daemon.pid = 0;
+    EXPECT_TRUE(WaitFor([&] { return CountRunning(daemon.copy) == 0; }, 20000))
+        << "Wirlo outlived its pane";
 }
 
 }  // namespace

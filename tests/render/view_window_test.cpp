@@ -6,6 +6,7 @@
 #include "geometry/anim_phase.h"
 #include "platform/scrnsave.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_fps.h"
 #include "platform/x11/x11_queue.h"
 #include "platform/x11/x11_trap.h"
 #include "render/frame.h"
@@ -250,6 +251,41 @@ TEST_F(SaverView, FramesAfterTheHostVanishedDoNoHarm)
     EXPECT_EQ(msg.wParam, 0u);
     EXPECT_FALSE(IsWindow(view));
     EXPECT_FALSE(IsWindow(saver));
+}
+
+// The frame-rate line of -fps is drawn over the finished frame, in its
+// corner only, and leaves nothing behind: with it off, a frame is the same to
+// the pixel as one drawn before it was ever on.
+TEST_F(SaverView, TheFrameRateLineTouchesOnlyItsCornerAndLeavesNoTrace)
+{
+    const float phase = 0.25f;
+    auto FrameAt = [&](bool fps) {
+        X11ShowFps = fps;
+        AnimPhase = phase;
+        Tick();
+        X11ShowFps = false;
+        return Shown();
+    };
+    Picture plain = FrameAt(false);
+    Picture withLine = FrameAt(true);
+    Picture plainAgain = FrameAt(false);
+    ASSERT_EQ(plain.width, WIDTH);
+    EXPECT_EQ(CountDifferent(plain, plainAgain), 0) << "the line changed later frames";
+
+    // Every changed pixel within the bottom-left corner, and the line in
+    // white there.
+    int outside = 0, white = 0;
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x) {
+            uint32_t p = withLine.At(x, y);
+            bool inCorner = x < WIDTH / 4 && y >= HEIGHT - HEIGHT / 16;
+            if (p != plain.At(x, y) && !inCorner)
+                ++outside;
+            white += inCorner && p == 0xFFFFFF;
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(white, 100) << "no line of text in the corner";
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 }  // namespace

@@ -156,11 +156,16 @@ TEST_F(FullScreen, SecondInstanceLeavesTheFirstInFront)
 
 class FullScreenSignal : public FullScreen, public ::testing::WithParamInterface<int> {};
 
-TEST_P(FullScreenSignal, EndsCleanly)
+// A signal releases everything, then ends the process by that same signal,
+// as a daemon that sent it or a shell expects (status 128 + N).
+TEST_P(FullScreenSignal, EndsCleanlyByThatSignal)
 {
     StartFullScreen();
     kill(saver, GetParam());
-    ExpectEndsCleanly();
+    ExitResult result = WaitSaverExit();
+    ASSERT_TRUE(result.finished) << "still running";
+    EXPECT_TRUE(result.signalled) << "exited with " << result.code;
+    EXPECT_EQ(result.code, GetParam());
     EXPECT_EQ(FindWindowByName(display, "Screen Saver"), 0u);
 }
 
@@ -169,9 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, FullScreenSignal, ::testing::Values(SIGTERM, S
                              return std::string(info.param == SIGTERM ? "Term" : "Int");
                          });
 
-// Only the message loop of the saver's windows turns a signal into a clean
-// end; the configure dialog dies of it as any program would.
-TEST_F(FullScreen, SignalsOutsideTheSaverWindowsActAsUsual)
+// The configure dialog ends the same way: released, then ended by the signal.
+TEST_F(FullScreen, ASignalInTheDialogEndsItTheSameWay)
 {
     StartSaver({});
     ASSERT_TRUE(
@@ -181,6 +185,7 @@ TEST_F(FullScreen, SignalsOutsideTheSaverWindowsActAsUsual)
     ASSERT_TRUE(result.finished);
     EXPECT_TRUE(result.signalled);
     EXPECT_EQ(result.code, SIGTERM);
+    EXPECT_EQ(FindWindowByName(display, "Wirlo"), 0u);
 }
 
 TEST_F(FullScreen, LosingTheServerEndsItWithAnError)

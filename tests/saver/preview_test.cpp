@@ -132,12 +132,16 @@ TEST_F(Preview, HostDestroyedWhileDrawingEndsCleanlyEveryTime)
 
 class PreviewSignal : public Preview, public ::testing::WithParamInterface<int> {};
 
-TEST_P(PreviewSignal, EndsCleanly)
+// Released, then ended by that same signal.
+TEST_P(PreviewSignal, EndsCleanlyByThatSignal)
 {
     Window host = CreateHostWindow(display, 100, 100, HOST_WIDTH, HOST_HEIGHT);
     StartPreview("/p", host);
     kill(saver, GetParam());
-    ExpectEndsCleanly();
+    ExitResult result = WaitSaverExit();
+    ASSERT_TRUE(result.finished) << "still running";
+    EXPECT_TRUE(result.signalled) << "exited with " << result.code;
+    EXPECT_EQ(result.code, GetParam());
     EXPECT_EQ(ChildNamed(host, "Preview"), 0u);
 }
 

@@ -4,6 +4,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/XRes.h>
 #include <cerrno>
+#include <dirent.h>
+#include <fstream>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -125,6 +127,73 @@ ExitResult RunProgram(const std::vector<std::string>& argv, const std::string& d
     if (!result.finished)
         KillProgram(pid);
     return result;
+}
+
+static std::string ReadAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    lseek(fd, 0, SEEK_SET);
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, (size_t)got);
+    return text;
+}
+
+// Files rather than pipes: a child that writes much never blocks on us.
+ExitResult RunProgramCapturing(const std::vector<std::string>& argv, const std::string& display,
+                               int timeoutMs, ProgramOutput* output,
+                               const std::vector<std::string>& env)
+{
+    std::string outPath = BuildDir() + "/capture-out.XXXXXX";
+    std::string errPath = BuildDir() + "/capture-err.XXXXXX";
+    int out = mkstemp(&outPath[0]);
+    int err = mkstemp(&errPath[0]);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("DISPLAY", display.c_str(), 1);
+        for (const std::string& entry : env)
+            putenv(const_cast<char*>(entry.c_str()));
+        std::vector<char*> args = CStrings(argv);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    ExitResult result = WaitExit(pid, timeoutMs);
+    if (!result.finished)
+        KillProgram(pid);
+    output->out = ReadAll(out);
+    output->err = ReadAll(err);
+    close(out);
+    close(err);
+    return result;
+}
+
+bool OnPath(const std::string& program)
+{
+    std::string command = "command -v " + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+int CountRunning(const std::string& path)
+{
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return -1;
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
+        std::string program;
+        std::getline(cmdline, program, '\0');
+        count += program == path;
+    }
+    closedir(proc);
+    return count;
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)

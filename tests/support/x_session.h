@@ -40,6 +40,19 @@ void KillProgram(pid_t pid);
 ExitResult RunProgram(const std::vector<std::string>& argv, const std::string& display,
                       int timeoutMs, const std::vector<std::string>& env = {});
 
+// RunProgram with the child's standard output and standard error kept.
+struct ProgramOutput {
+    std::string out, err;
+};
+ExitResult RunProgramCapturing(const std::vector<std::string>& argv, const std::string& display,
+                               int timeoutMs, ProgramOutput* output,
+                               const std::vector<std::string>& env = {});
+
+// Whether a program is on $PATH.
+bool OnPath(const std::string& program);
+// Processes running the program at path (their argv[0]), found as ps finds them.
+int CountRunning(const std::string& path);
+
 // Polls condition every 20 ms until it holds or timeoutMs passes.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 

@@ -1,0 +1,118 @@
+// -window: what an X screen-saver hack does when a user runs it by hand. The
+// window is a host like any daemon's, made by us; the saver draws inside it
+// as a preview, so input there ends nothing, except what ends a hack's own
+// window: the window manager's close request, and q or Escape.
+#include "platform/scrnsave_ids.h"
+#include "platform/win32.h"
+#include "platform/x11/x11_daemon.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_names.h"
+#include "platform/x11/x11_trap.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cstring>
+#include <unistd.h>
+
+constexpr int OWN_WINDOW_SIZE = 600;
+constexpr int OWN_WINDOW_MIN_SIZE = 32;
+static const char OWN_TITLE[] = "Wirlo";
+
+static Window OwnWindow = None;
+
+static void SetHints(Display* display, Window window)
+{
+    XSizeHints* size = XAllocSizeHints();
+    XWMHints* wm = XAllocWMHints();
+    XClassHint* names = XAllocClassHint();
+    if (size) {
+        size->flags = PSize | PMinSize;
+        size->width = size->height = OWN_WINDOW_SIZE;
+        size->min_width = size->min_height = OWN_WINDOW_MIN_SIZE;
+    }
+    if (wm) {
+        wm->flags = InputHint | StateHint;
+        wm->input = True;
+        wm->initial_state = NormalState;
+    }
+    if (names) {
+        names->res_name = const_cast<char*>("wirlo");
+        names->res_class = const_cast<char*>("Wirlo");
+    }
+    XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, size, wm, names);
+    XFree(size);
+    XFree(wm);
+    XFree(names);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
+                    PropModeReplace, (const unsigned char*)OWN_TITLE, (int)std::strlen(OWN_TITLE));
+    long pid = (long)getpid();
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, (const unsigned char*)&pid, 1);
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &deleteWindow, 1);
+}
+
+Window X11CreateOwnWindow()
+{
+    Display* display = X11Display();
+    int screen = DefaultScreen(display);
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = BlackPixel(display, screen);
+    attributes.event_mask = KeyPressMask | StructureNotifyMask;
+    X11BeginTrap();
+    Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, OWN_WINDOW_SIZE,
+                                  OWN_WINDOW_SIZE, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                  CWBackPixel | CWEventMask, &attributes);
+    if (X11EndTrap() != 0)
+        return None;
+    XStoreName(display, window, OWN_TITLE);
+    X11SetWindowIcon(window, LoadIcon(nullptr, MAKEINTRESOURCE(ID_APP)));
+    SetHints(display, window);
+    XMapWindow(display, window);
+    OwnWindow = window;
+    return window;
+}
+
+static void CloseOwnWindow()
+{
+    // Its DestroyNotify ends the saver as a vanished host's does.
+    X11BeginTrap();
+    XDestroyWindow(X11Display(), OwnWindow);
+    X11EndTrap();
+    OwnWindow = None;
+}
+
+static bool IsCloseRequest(const XClientMessageEvent& e)
+{
+    Display* display = X11Display();
+    return e.message_type == XInternAtom(display, "WM_PROTOCOLS", False) && e.format == 32 &&
+           (Atom)e.data.l[0] == XInternAtom(display, "WM_DELETE_WINDOW", False);
+}
+
+static bool IsCloseKey(XKeyEvent e)
+{
+    char text[4] = {};
+    KeySym key = NoSymbol;
+    XLookupString(&e, text, sizeof text, &key, nullptr);
+    return key == XK_Escape || key == XK_q || key == XK_Q;
+}
+
+bool X11OwnWindowEvent(const XEvent& event)
+{
+    if (OwnWindow == None || event.xany.window != OwnWindow)
+        return false;
+    switch (event.type) {
+    case ClientMessage:
+        if (IsCloseRequest(event.xclient))
+            CloseOwnWindow();
+        return true;
+    case KeyPress:
+        if (IsCloseKey(event.xkey))
+            CloseOwnWindow();
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,350 @@
+// The hack command line end to end, one table: every form either draws into
+// the window it names (and only there) or is refused with one line naming
+// what and why, and its status. Then --help and --version, and signals at
+// every moment of start-up.
+#include <gtest/gtest.h>
+
+// After gtest: Xlib defines None and Bool as macros.
+#include "tests/support/x_session.h"
+#include "wirlo_version.h"
+
+#include <X11/Xlib.h>
+#include <csignal>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string Hex(unsigned long window)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", window);
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The knot's rainbow in a good share of the picture, black in the corners
+// opposite the frame-rate line.
+bool ShowsKnot(const Picture& p)
+{
+    return !p.pixels.empty() && CountColourful(p) > p.width * p.height / 50 &&
+           p.At(p.width - 1, 0) == 0 && p.At(p.width - 1, p.height - 1) == 0;
+}
+
+// The frame-rate line's corner: bottom left, 120 by 16 pixels.
+int CornerPixels(const Picture& p, bool white)
+{
+    int count = 0;
+    for (int y = p.height - 16; y < p.height; ++y)
+        for (int x = 0; x < 120 && x < p.width; ++x) {
+            uint32_t c = p.At(x, y);
+            bool lit = c != 0;
+            bool isWhite = (c & 0xF0F0F0) == 0xF0F0F0;
+            count += white ? isWhite : lit;
+        }
+    return count;
+}
+
+enum Target {
+    IN_HOST,         // draws into HOST on the first server
+    IN_SECOND_HOST,  // draws into SECONDHOST on the second server
+    ON_SECOND_ROOT,  // draws into the second server's root window
+    IN_OWN_WINDOW,   // draws into a top-level window of its own
+    REFUSED,         // ends at once with status and one line
+};
+
+struct LineCase {
+    const char* name;
+    // Stand-ins: HOST, HOSTDEC, DECOY, PIXMAP, INPUTONLY, OTHERSCREEN,
+    // OTHERSCREENDEC, GONEDEC, SECOND (the second server), SECONDHOST.
+    std::vector<std::string> args;
+    const char* hostEnv;  // $XSCREENSAVER_WINDOW, with the same stand-ins
+    Target target;
+    bool fps;
+    int status;                     // REFUSED
+    std::vector<std::string> said;  // REFUSED: what its line must hold
+    bool usage;                     // REFUSED: the usage's first line follows
+};
+
+const LineCase CASES[] = {
+    {"SettingsPaneWinsOverTheDaemonWindow", {"--root", "--window-id", "HOST"}, "DECOY", IN_HOST,
+     false, 0, {}, false},
+    {"RootInTheDaemonWindowWithFps", {"-root", "-fps"}, "HOST", IN_HOST, true, 0, {}, false},
+    {"WindowIdAttachedDecimal", {"-window-id=HOSTDEC"}, nullptr, IN_HOST, false, 0, {}, false},
+    {"DisplayNamesASecondServer", {"-display", "SECOND", "-window-id", "SECONDHOST"}, "DECOY",
+     IN_SECOND_HOST, false, 0, {}, false},
+    {"DisplayAndRoot", {"--display=SECOND", "--root", "--fps"}, nullptr, ON_SECOND_ROOT, true, 0,
+     {}, false},
+    {"OwnWindow", {"-window"}, nullptr, IN_OWN_WINDOW, false, 0, {}, false},
+    {"Pixmap", {"-window-id", "PIXMAP"}, nullptr, REFUSED, false, 255, {"PIXMAP", "pixmap"}, false},
+    {"InputOnly", {"--window-id", "INPUTONLY"}, nullptr, REFUSED, false, 255,
+     {"INPUTONLY", "InputOnly"}, false},
+    {"NoSuchWindow", {"-window-id", "0x7fffffff"}, nullptr, REFUSED, false, 255,
+     {"0x7fffffff", "no window"}, false},
+    {"NoSuchDaemonWindow", {"-root"}, "0x7fffffff", REFUSED, false, 255,
+     {"XSCREENSAVER_WINDOW=0x7fffffff", "no window"}, false},
+    {"OtherScreen", {"-window-id", "OTHERSCREEN"}, nullptr, REFUSED, false, 255,
+     {"OTHERSCREEN", "screen 1"}, false},
+    {"PreviewOnOtherScreen", {"/p", "OTHERSCREENDEC"}, nullptr, REFUSED, false, 255,
+     {"/p OTHERSCREENDEC", "screen 1"}, false},
+    {"PreviewOfVanishedWindow", {"/p", "GONEDEC"}, nullptr, REFUSED, false, 255,
+     {"GONEDEC", "no window"}, false},
+    {"PreviewOfPixmap", {"/l", "PIXMAPDEC"}, nullptr, REFUSED, false, 255, {"pixmap"}, false},
+    {"UnknownOption", {"-root", "-bogus"}, nullptr, REFUSED, false, 255,
+     {"unknown option", "\"-bogus\""}, true},
+    {"WindowIdWithoutId", {"-window-id"}, nullptr, REFUSED, false, 255, {"-window-id"}, true},
+    {"WindowIdNotAnId", {"-window-id", "0xzz"}, nullptr, REFUSED, false, 255, {"\"0xzz\""}, true},
+    {"NoSuchDisplay", {"-display", ":9999", "-root"}, nullptr, REFUSED, false, 1,
+     {"cannot open X display", ":9999"}, false},
+};
+
+void PrintTo(const LineCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HackLine : public ::testing::TestWithParam<LineCase> {
+protected:
+    void SetUp() override
+    {
+        // A second screen for windows wirlo must refuse, a second server
+        // for -display.
+        ASSERT_TRUE(StartXvfb(800, 640, &server, {"-screen", "1", "320x240x24"}));
+        ASSERT_TRUE(StartXvfb(480, 360, &second));
+        display = XOpenDisplay(server.name.c_str());
+        secondDisplay = XOpenDisplay(second.name.c_str());
+        ASSERT_NE(display, nullptr);
+        ASSERT_NE(secondDisplay, nullptr);
+        host = CreateHostWindow(display, 10, 10, 400, 300);
+        decoy = CreateHostWindow(display, 420, 10, 200, 150);
+        secondHost = CreateHostWindow(secondDisplay, 20, 20, 400, 300);
+        pixmap = XCreatePixmap(display, DefaultRootWindow(display), 16, 16,
+                               (unsigned)DefaultDepth(display, 0));
+        inputOnly = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0,
+                                  InputOnly, CopyFromParent, 0, nullptr);
+        XMapWindow(display, inputOnly);
+        otherScreen = XCreateSimpleWindow(display, RootWindow(display, 1), 0, 0, 100, 100, 0, 0, 0);
+        XMapWindow(display, otherScreen);
+        gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+        XDestroyWindow(display, gone);
+        XSync(display, False);
+        XSync(secondDisplay, False);
+    }
+
+    void TearDown() override
+    {
+        if (saver > 0)
+            KillProgram(saver);
+        if (display)
+            XCloseDisplay(display);
+        if (secondDisplay)
+            XCloseDisplay(secondDisplay);
+        StopXvfb(&second);
+        StopXvfb(&server);
+    }
+
+    std::string Fill(const std::string& text)
+    {
+        const std::pair<const char*, std::string> STAND_INS[] = {
+            {"OTHERSCREENDEC", std::to_string(otherScreen)},
+            {"OTHERSCREEN", Hex(otherScreen)},
+            {"SECONDHOST", Hex(secondHost)},
+            {"SECOND", second.name},
+            {"HOSTDEC", std::to_string(host)},
+            {"HOST", Hex(host)},
+            {"DECOY", Hex(decoy)},
+            {"PIXMAPDEC", std::to_string(pixmap)},
+            {"PIXMAP", Hex(pixmap)},
+            {"INPUTONLY", Hex(inputOnly)},
+            {"GONEDEC", std::to_string(gone)},
+        };
+        std::string out = text;
+        for (const auto& s : STAND_INS)
+            for (size_t at; (at = out.find(s.first)) != std::string::npos;)
+                out.replace(at, std::string(s.first).size(), s.second);
+        return out;
+    }
+
+    bool WaitForKnot(Display* d, Window window, Picture* picture)
+    {
+        return WaitFor([&] { return ReadWindow(d, window, picture) && ShowsKnot(*picture); },
+                       30000);
+    }
+
+    int ChildCount(Display* d, Window window)
+    {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, window, &root, &parent, &children, &count))
+            return -1;
+        if (children)
+            XFree(children);
+        return (int)count;
+    }
+
+    XvfbServer server = {}, second = {};
+    Display* display = nullptr;
+    Display* secondDisplay = nullptr;
+    Window host = 0, decoy = 0, secondHost = 0, inputOnly = 0, otherScreen = 0, gone = 0;
+    Pixmap pixmap = 0;
+    pid_t saver = 0;
+};
+
+TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
+{
+    const LineCase& c = GetParam();
+    std::vector<std::string> argv = {WirloPath()};
+    for (const std::string& a : c.args)
+        argv.push_back(Fill(a));
+    std::vector<std::string> env;
+    if (c.hostEnv)
+        env.push_back("XSCREENSAVER_WINDOW=" + Fill(c.hostEnv));
+
+    if (c.target == REFUSED) {
+        ProgramOutput output;
+        ExitResult end = RunProgramCapturing(argv, server.name, 20000, &output, env);
+        ASSERT_TRUE(end.finished) << "still running";
+        EXPECT_FALSE(end.signalled) << "killed by signal " << end.code;
+        EXPECT_EQ(end.code, c.status);
+        EXPECT_EQ(output.out, "");
+        std::vector<std::string> lines = Lines(output.err);
+        ASSERT_EQ(lines.size(), c.usage ? 2u : 1u) << output.err;
+        EXPECT_EQ(lines[0].rfind("wirlo: ", 0), 0u) << lines[0];
+        for (const std::string& part : c.said)
+            EXPECT_TRUE(Contains(lines[0], Fill(part))) << lines[0] << "\nlacks: " << Fill(part);
+        if (c.usage) {
+            EXPECT_EQ(lines[1].rfind("usage: wirlo ", 0), 0u) << lines[1];
+        }
+        EXPECT_EQ(CountWindowsByName(display, "Preview"), 0);
+        return;
+    }
+
+    saver = SpawnProgram(argv, server.name, env);
+    Display* d = c.target == IN_SECOND_HOST || c.target == ON_SECOND_ROOT ? secondDisplay : display;
+    Window window = host;
+    if (c.target == IN_SECOND_HOST)
+        window = secondHost;
+    if (c.target == ON_SECOND_ROOT)
+        window = DefaultRootWindow(secondDisplay);
+    if (c.target == IN_OWN_WINDOW) {
+        ASSERT_TRUE(WaitFor([&] { return (window = FindWindowByName(display, "Wirlo")) != 0; },
+                            30000))
+            << "no window titled Wirlo";
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+        EXPECT_EQ(attributes.width, 600);
+        EXPECT_EQ(attributes.height, 600);
+    }
+    Picture picture;
+    ASSERT_TRUE(WaitForKnot(d, window, &picture)) << "no knot where it was told to draw";
+    // Nothing anywhere else: not in the host it was not given, not on the
+    // first server when it was sent to the second.
+    EXPECT_EQ(ChildCount(display, decoy), 0);
+    if (d == secondDisplay) {
+        EXPECT_EQ(CountWindowsByName(display, "Preview"), 0);
+    }
+
+    // The frame-rate line after a full second of frames; without -fps that
+    // corner stays black.
+    bool lineShown = WaitFor(
+        [&] { return ReadWindow(d, window, &picture) && CornerPixels(picture, true) > 30; },
+        c.fps ? 30000 : 1500);
+    EXPECT_EQ(lineShown, c.fps);
+    if (!c.fps) {
+        EXPECT_EQ(CornerPixels(picture, false), 0);
+    }
+
+    kill(saver, SIGTERM);
+    ExitResult end = WaitExit(saver, 10000);
+    if (end.finished)
+        saver = 0;
+    EXPECT_TRUE(end.finished && end.signalled && end.code == SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HackLine, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<LineCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Help and version need no X server at all.
+TEST(HackAnswers, HelpAndVersionAnswerOnStandardOutput)
+{
+    for (const char* option : {"-h", "--help", "-help"}) {
+        SCOPED_TRACE(option);
+        ProgramOutput output;
+        ExitResult end = RunProgramCapturing({WirloPath(), option}, "", 10000, &output);
+        ASSERT_TRUE(end.finished);
+        EXPECT_FALSE(end.signalled);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_EQ(output.err, "");
+        EXPECT_EQ(output.out.rfind("usage: wirlo ", 0), 0u) << output.out;
+        for (const char* named : {"-root", "-window ", "-window-id", "-display", "-fps", "--help",
+                                  "--version", "/s", "/p", "/c", "/a"})
+            EXPECT_TRUE(Contains(output.out, named)) << named;
+    }
+    for (const char* option : {"--version", "-version"}) {
+        SCOPED_TRACE(option);
+        ProgramOutput output;
+        ExitResult end = RunProgramCapturing({WirloPath(), option}, "", 10000, &output);
+        ASSERT_TRUE(end.finished);
+        EXPECT_FALSE(end.signalled);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_EQ(output.out, std::string("wirlo ") + WIRLO_VERSION + "\n");
+        EXPECT_EQ(output.err, "");
+    }
+}
+
+// However early the signal comes, in whatever mode, the process ends by it
+// and leaves no window behind.
+TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
+{
+    XvfbServer server = {};
+    ASSERT_TRUE(StartXvfb(320, 240, &server));
+    Display* display = XOpenDisplay(server.name.c_str());
+    ASSERT_NE(display, nullptr);
+    Window host = CreateHostWindow(display, 0, 0, 200, 150);
+    const std::vector<std::vector<std::string>> MODES = {
+        {"/s"}, {"/p", std::to_string(host)}, {"-window-id", Hex(host)}, {"-window"}, {"/c"}};
+    int round = 0;
+    for (const std::vector<std::string>& mode : MODES) {
+        for (int delayMs : {0, 5, 15, 40, 80}) {
+            int number = ++round % 2 ? SIGTERM : SIGINT;
+            SCOPED_TRACE(mode[0] + " after " + std::to_string(delayMs) + " ms, signal " +
+                         std::to_string(number));
+            std::vector<std::string> argv = {WirloPath()};
+            argv.insert(argv.end(), mode.begin(), mode.end());
+            pid_t pid = SpawnProgram(argv, server.name);
+            usleep((useconds_t)delayMs * 1000);
+            kill(pid, number);
+            ExitResult end = WaitExit(pid, 15000);
+            if (!end.finished)
+                KillProgram(pid);
+            EXPECT_TRUE(end.finished) << "still running";
+            EXPECT_TRUE(end.signalled) << "exited with " << end.code;
+            EXPECT_EQ(end.code, number);
+            for (const char* name : {"Screen Saver", "Preview", "Wirlo"})
+                EXPECT_TRUE(WaitFor([&] { return CountWindowsByName(display, name) == 0; }, 5000))
+                    << name;
+        }
+    }
+    XCloseDisplay(display);
+    StopXvfb(&server);
+}
+
+}  // namespace
