@@ -25,8 +25,14 @@ Closure() {
 }
 # shellcheck disable=SC2046
 Closure $("$src/tools/install-deps.sh" --list test) >"$work/test-closure"
+# What every Debian system has, and so a bare machine too, stays: the
+# essential packages (dash's /bin/sh among them) and what they need.
+Essential() {
+  dpkg-query -W -f='${Package} ${Essential} ${Priority}\n' |
+    awk '$2 == "yes" || $3 == "required" { print $1 }'
+}
 # shellcheck disable=SC2046
-Closure $("$src/tools/install-deps.sh" --list run) >"$work/run-closure"
+Closure $("$src/tools/install-deps.sh" --list run) $(Essential) >"$work/run-closure"
 comm -23 "$work/test-closure" "$work/run-closure" >"$work/hidden-packages"
 [ -s "$work/hidden-packages" ] || { echo "bare_machine_run: nothing to hide" >&2; exit 1; }
 

@@ -233,15 +233,18 @@ TEST_F(Unseen, FullScreenCoveredHoldsTheFrames)
     ExpectResumes([&] { XUnmapWindow(display, cover); });
 }
 
-// Held is still running: whatever ends the preview ends it as before.
+// Held is still running: whatever ends the preview ends it as before, the
+// host's end with 0 and a daemon's SIGTERM by that signal.
 TEST_F(Unseen, HeldPreviewEndsCleanly)
 {
     const struct {
         const char* name;
         bool destroyHost;  // or SIGTERM
+        bool signalled;
+        int code;
     } cases[] = {
-        {"host destroyed", true},
-        {"SIGTERM", false},
+        {"host destroyed", true, false, 0},
+        {"SIGTERM", false, true, SIGTERM},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,8 +259,8 @@ TEST_F(Unseen, HeldPreviewEndsCleanly)
         XSync(display, False);
         ExitResult result = WaitSaverExit();
         ASSERT_TRUE(result.finished) << "still running";
-        EXPECT_FALSE(result.signalled) << "killed by signal " << result.code;
-        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(result.signalled, c.signalled);
+        EXPECT_EQ(result.code, c.code);
         if (!c.destroyHost)
             XDestroyWindow(display, topLevel);
         XSync(display, False);
