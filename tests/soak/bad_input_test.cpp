@@ -71,6 +71,18 @@ std::string Describe(const ExitResult& r)
                        : "exit " + std::to_string(r.code);
 }
 
+// For a failure message: whether the saver is still there, and how it ended.
+std::string SaverState(Session* s)
+{
+    if (s->saver <= 0)
+        return "no saver started";
+    ExitResult r = WaitExit(s->saver, 0);
+    if (!r.finished)
+        return "the saver is still running";
+    s->saver = 0;
+    return "the saver ended: " + Describe(r);
+}
+
 bool ShowsKnotIn(Display* display, Window window)
 {
     return WaitFor(
@@ -162,7 +174,7 @@ TEST_P(ServerGone, EndsPromptlyWithAnErrorAndNoSignal)
             watched = CreateHostWindow(s.display, 50, 50, HOST_WIDTH, HOST_HEIGHT);
             StartOn(&s, *loss.mode, watched);
         }
-        ASSERT_TRUE(ShowsKnotIn(s.display, watched));
+        ASSERT_TRUE(ShowsKnotIn(s.display, watched)) << SaverState(&s);
         for (int frames = 0; frames < round; ++frames)
             ASSERT_TRUE(DrawsOn(s.display, watched));
         if (loss.hostUnmapped) {
@@ -317,7 +329,7 @@ TEST_P(HostResized, ManyTimesDownToOnePixelAndTheSaverCarriesOn)
     ASSERT_TRUE(Open(&s));
     Window host = CreateHostWindow(s.display, 0, 0, HOST_WIDTH, HOST_HEIGHT);
     StartOn(&s, mode, host);
-    ASSERT_TRUE(ShowsKnotIn(s.display, host));
+    ASSERT_TRUE(ShowsKnotIn(s.display, host)) << SaverState(&s);
 
     for (int round = 0; round < STORM_ROUNDS; ++round)
         for (const Size& size : STORM) {
@@ -332,7 +344,7 @@ TEST_P(HostResized, ManyTimesDownToOnePixelAndTheSaverCarriesOn)
         XSync(s.display, False);
         ASSERT_TRUE(DrawsOn(s.display, host)) << size.width << "x" << size.height;
     }
-    ASSERT_TRUE(ShowsKnotIn(s.display, host));
+    ASSERT_TRUE(ShowsKnotIn(s.display, host)) << SaverState(&s);
     EXPECT_FALSE(WaitExit(s.saver, 0).finished) << "ended while its host still exists";
 
     XDestroyWindow(s.display, host);
