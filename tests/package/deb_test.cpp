@@ -147,15 +147,19 @@ TEST(DebianPackage, ItsFilesAreTheReleasesStrippedAndVersioned)
     EXPECT_NE(copyright.find(indented), std::string::npos) << copyright;
     EXPECT_NE(copyright.find("License: Expat"), std::string::npos);
 
-    // The packaged program runs with what its Depends names. TODO: ask it
-    // for --version once the saver has that option; until then the version
-    // is checked in the package's fields and its manual page.
+    // The packaged program runs with what its Depends names, and it is the
+    // version the package says it is.
     XvfbServer server = {};
     ASSERT_TRUE(StartXvfb(320, 240, &server));
     ExitResult result = RunProgram({saver.string(), "/a"}, server.name, 20000);
-    StopXvfb(&server);
     EXPECT_TRUE(result.finished && !result.signalled);
     EXPECT_EQ(result.code, 255) << "/a does nothing and says so";
+    ProgramOutput output;
+    result = RunProgramCapturing({saver.string(), "--version"}, server.name, 20000, &output);
+    StopXvfb(&server);
+    EXPECT_TRUE(result.finished && !result.signalled);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(output.out, "wirlo " WIRLO_VERSION "\n");
     fs::remove_all(root);
 }
 
