@@ -73,6 +73,32 @@ int Command(const std::string& display, const char* what)
 
 class XScreenSaverDaemon : public ::testing::Test {
 protected:
+    // XScreenSaver refuses to start hacks as root: as root, the daemon and
+    // its settings program run as an unprivileged user, who must be let in
+    // to the server and own the daemon's home.
+    void StartServerFor(int width, int height)
+    {
+        asRoot = geteuid() == 0;
+        if (asRoot && (!getpwuid(NOBODY) || !OnPath("setpriv")))
+            GTEST_SKIP() << "running as root with no unprivileged user (uid 65534 and setpriv) "
+                            "to run XScreenSaver as";
+        ASSERT_TRUE(StartXvfb(width, height, &server, {"-ac"}));
+        display = XOpenDisplay(server.name.c_str());
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(PrepareDaemonHome(&daemon, asRoot ? NOBODY : geteuid()));
+    }
+
+    // command, run as that user with the daemon's home.
+    std::vector<std::string> AsDaemonUser(const std::vector<std::string>& command) const
+    {
+        std::vector<std::string> argv;
+        if (asRoot)
+            argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        argv.insert(argv.end(), {"env", "HOME=" + daemon.dir + "/home"});
+        argv.insert(argv.end(), command.begin(), command.end());
+        return argv;
+    }
+
     void TearDown() override
     {
         if (daemon.pid > 0)
@@ -87,30 +113,19 @@ protected:
     XvfbServer server = {};
     Display* display = nullptr;
     Daemon daemon;
+    bool asRoot = false;
 };
 
 TEST_F(XScreenSaverDaemon, RunsWirloInItsWindowAndStopsIt)
 {
     if (!OnPath("xscreensaver") || !OnPath("xscreensaver-command"))
         GTEST_SKIP() << "XScreenSaver is not installed (tools/install-deps.sh test installs it)";
-    const bool asRoot = geteuid() == 0;
-    if (asRoot && (!getpwuid(NOBODY) || !OnPath("setpriv")))
-        GTEST_SKIP() << "running as root with no unprivileged user (uid 65534 and setpriv) to "
-                        "run XScreenSaver as; it refuses to start hacks as root";
-    const uid_t user = asRoot ? NOBODY : geteuid();
-
-    // The daemon connects as another user: the server must let it in.
-    ASSERT_TRUE(StartXvfb(800, 600, &server, {"-ac"}));
-    display = XOpenDisplay(server.name.c_str());
-    ASSERT_NE(display, nullptr);
-    ASSERT_TRUE(PrepareDaemonHome(&daemon, user));
-
-    std::vector<std::string> argv;
-    if (asRoot)
-        argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.insert(argv.end(), {"env", "HOME=" + daemon.dir + "/home", "sh", "-c",
-                             "exec xscreensaver -no-splash -verbose 2>>\"$1\"", "sh",
-                             daemon.dir + "/daemon.log"});
+    StartServerFor(800, 600);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    std::vector<std::string> argv = AsDaemonUser(
+        {"sh", "-c", "exec xscreensaver -no-splash -verbose 2>>\"$1\"", "sh",
+         daemon.dir + "/daemon.log"});
     daemon.pid = SpawnProgram(argv, server.name);
     ASSERT_TRUE(WaitFor([&] { return Command(server.name, "-time") == 0; }, 30000))
         << "the daemon never answered";
@@ -217,19 +232,10 @@ TEST_F(XScreenSaverDaemon, SettingsPreviewPaneShowsTheKnot)
 {
     if (!OnPath("xscreensaver-settings"))
         GTEST_SKIP() << "XScreenSaver is not installed (tools/install-deps.sh test installs it)";
-    const bool asRoot = geteuid() == 0;
-    if (asRoot && (!getpwuid(NOBODY) || !OnPath("setpriv")))
-        GTEST_SKIP() << "running as root with no unprivileged user (uid 65534 and setpriv)";
-    const uid_t user = asRoot ? NOBODY : geteuid();
-    ASSERT_TRUE(StartXvfb(1024, 768, &server, {"-ac"}));
-    display = XOpenDisplay(server.name.c_str());
-    ASSERT_NE(display, nullptr);
-    ASSERT_TRUE(PrepareDaemonHome(&daemon, user));
-
-    std::vector<std::string> argv;
-    if (asRoot)
-        argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.insert(argv.end(), {"env", "HOME=" + daemon.dir + "/home", "xscreensaver-settings"});
+    StartServerFor(1024, 768);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    std::vector<std::string> argv = AsDaemonUser({"xscreensaver-settings"});
     daemon.pid = SpawnProgram(argv, server.name);
 
     Window pane = 0;

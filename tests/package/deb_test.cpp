@@ -23,18 +23,7 @@ namespace {
 // Runs a shell command and returns what it wrote on stdout and stderr.
 std::string Capture(const std::string& command, int* status = nullptr)
 {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    int raw = pclose(pipe);
-    if (status)
-        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
+    return CaptureCommand(command + " 2>&1", status);
 }
 
 std::string ReadAll(const fs::path& path)

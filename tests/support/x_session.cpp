@@ -172,6 +172,22 @@ ExitResult RunProgramCapturing(const std::vector<std::string>& argv, const std::
     return result;
 }
 
+std::string CaptureCommand(const std::string& command, int* status)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    int raw = pclose(pipe);
+    if (status)
+        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
 bool OnPath(const std::string& program)
 {
     std::string command = "command -v " + program + " >/dev/null 2>&1";

@@ -48,6 +48,10 @@ ExitResult RunProgramCapturing(const std::vector<std::string>& argv, const std::
                                int timeoutMs, ProgramOutput* output,
                                const std::vector<std::string>& env = {});
 
+// Runs a shell command line and returns what it wrote on stdout; its exit
+// status goes to *status (-1 if it did not exit) when status is given.
+std::string CaptureCommand(const std::string& command, int* status = nullptr);
+
 // Whether a program is on $PATH.
 bool OnPath(const std::string& program);
 // Processes running the program at path (their argv[0]), found as ps finds them.

@@ -75,17 +75,7 @@ protected:
         command += " wine reg";
         for (const std::string& arg : args)
             command += " '" + arg + "'";
-        std::string out;
-        FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-        if (!pipe)
-            return out;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        int raw = pclose(pipe);
-        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return out;
+        return CaptureCommand(command + " 2>/dev/null", status);
     }
 
     RegValue Query(const char* key, const std::string& name)
