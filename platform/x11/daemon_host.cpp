@@ -1,9 +1,9 @@
-#include "platform/x11/x11_daemon.h"
+#include "platform/x11/daemon_host.h"
 
 #include "platform/saver_args.h"
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_trap.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
+#include "platform/user/window.h"
 #include "wirlo_version.h"
 
 #include <cstdio>

@@ -3,11 +3,11 @@
 // The dialog runs its own event loop until its procedure calls EndDialog.
 
 #include "platform/win32.h"
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_names.h"
-#include "platform/x11/x11_queue.h"
-#include "platform/x11/x11_resources.h"
-#include "platform/x11/x11_trap.h"
+#include "platform/x11/display.h"
+#include "platform/x11/window_names.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/resources.h"
+#include "platform/x11/error_trap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>

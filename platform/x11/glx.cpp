@@ -1,6 +1,6 @@
-#include "platform/x11/x11_fps.h"
-#include "platform/x11/x11_glx.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/x11/fps_overlay.h"
+#include "platform/x11/glx.h"
+#include "platform/user/window.h"
 
 #include <GL/glx.h>
 #include <cstdio>

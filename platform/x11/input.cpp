@@ -1,5 +1,5 @@
-#include "platform/x11/x11_trap.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/x11/error_trap.h"
+#include "platform/user/window.h"
 
 #include <time.h>
 

@@ -1,11 +1,11 @@
 // The process entry on X11: what Windows does before a program's WinMain,
 // and what an X screen-saver hack's command line asks for, resolved first.
 #include "platform/win32.h"
-#include "platform/x11/x11_daemon.h"
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_fps.h"
-#include "platform/x11/x11_queue.h"
-#include "platform/x11/x11_trap.h"
+#include "platform/x11/daemon_host.h"
+#include "platform/x11/display.h"
+#include "platform/x11/fps_overlay.h"
+#include "platform/user/message_queue.h"
+#include "platform/x11/error_trap.h"
 
 #include <cstdlib>
 #include <string>

@@ -4,10 +4,10 @@
 // window: the window manager's close request, and q or Escape.
 #include "platform/scrnsave_ids.h"
 #include "platform/win32.h"
-#include "platform/x11/x11_daemon.h"
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_names.h"
-#include "platform/x11/x11_trap.h"
+#include "platform/x11/daemon_host.h"
+#include "platform/x11/display.h"
+#include "platform/x11/window_names.h"
+#include "platform/x11/error_trap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -1,7 +1,7 @@
-#include "platform/x11/x11_icon.h"
-#include "platform/x11/x11_names.h"
-#include "platform/x11/x11_trap.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/user/icon_image.h"
+#include "platform/x11/window_names.h"
+#include "platform/x11/error_trap.h"
+#include "platform/user/window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

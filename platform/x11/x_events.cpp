@@ -1,7 +1,7 @@
-#include "platform/x11/x11_events.h"
-#include "platform/x11/x11_daemon.h"
-#include "platform/x11/x11_trap.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/x11/x_events.h"
+#include "platform/x11/daemon_host.h"
+#include "platform/x11/error_trap.h"
+#include "platform/user/window.h"
 
 constexpr int HTCLIENT = 1;
 constexpr int WHEEL_DELTA = 120;

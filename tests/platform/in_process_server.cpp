@@ -1,7 +1,7 @@
 #include "tests/platform/in_process_server.h"
 
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_trap.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
 
 #include <cstdlib>
 

@@ -2,9 +2,9 @@
 // what a window procedure written for Windows relies on.
 #include "tests/platform/in_process_server.h"
 
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_queue.h"
-#include "platform/x11/x11_trap.h"
+#include "platform/x11/display.h"
+#include "platform/user/message_queue.h"
+#include "platform/x11/error_trap.h"
 
 #include <X11/Xutil.h>
 #include <dlfcn.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/win32.h"
-#include "platform/x11/x11_display.h"
+#include "platform/x11/display.h"
 
 #include <csignal>
 

@@ -1,6 +1,6 @@
 #include "platform/win32.h"
-#include "platform/x11/x11_icon.h"
-#include "platform/x11/x11_resources.h"
+#include "platform/user/icon_image.h"
+#include "platform/user/resources.h"
 
 extern const unsigned char EMBEDDED_RESOURCES[];
 extern const size_t EMBEDDED_RESOURCES_SIZE;

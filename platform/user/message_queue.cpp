@@ -1,6 +1,6 @@
-#include "platform/x11/x11_events.h"
-#include "platform/x11/x11_queue.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/x11/x_events.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/window.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,5 +1,5 @@
-#include "platform/x11/x11_queue.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/window.h"
 
 #include <cstdint>
 #include <time.h>

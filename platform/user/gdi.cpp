@@ -1,4 +1,4 @@
-#include "platform/x11/x11_windows.h"
+#include "platform/user/window.h"
 
 HGDIOBJ GetStockObject(int object)
 {

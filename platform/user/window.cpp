@@ -1,8 +1,8 @@
-#include "platform/x11/x11_glx.h"
-#include "platform/x11/x11_names.h"
-#include "platform/x11/x11_queue.h"
-#include "platform/x11/x11_trap.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/x11/glx.h"
+#include "platform/x11/window_names.h"
+#include "platform/user/message_queue.h"
+#include "platform/x11/error_trap.h"
+#include "platform/user/window.h"
 
 #include <cstring>
 
