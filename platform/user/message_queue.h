@@ -1,27 +1,12 @@
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/user/win32_types.h"
 
-// Posted messages and timers that belong to a window go with it.
-void X11ForgetMessages(HWND hwnd);
-void X11KillWindowTimers(HWND hwnd);
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last);
+LRESULT DispatchMessage(const MSG* msg);
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The earliest due timer as a WM_TIMER, rescheduled one period from now so
-// that missed ticks collapse into this one.
-bool X11TakeDueTimer(MSG* msg);
-// Milliseconds until the next timer is due, 0 if one is due, -1 if none
-// (or only the held timers of windows no one can see).
-int X11TimerTimeoutMs();
-
-// SIGTERM and SIGINT end the message loop as if every window were closed,
-// and a running dialog as if it were cancelled. Installed first of all, so
-// that a signal during start-up is kept until a loop can act on it.
-void X11InstallSignalHandlers();
-// Readable once a signal has come; for loops that wait with poll().
-int X11SignalPipe();
-// The first signal caught, or 0.
-int X11CaughtSignal();
-// After everything is released: a process that caught a signal ends by it,
-// with the status a daemon that sent it expects (XScreenSaver logs a hack
-// killed by its SIGTERM as a normal end, an exit status as a crash).
-void X11EndBySignal();
+// Posted messages that belong to a window go with it.
+void ForgetMessages(HWND hwnd);

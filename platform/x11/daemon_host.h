@@ -33,11 +33,3 @@ void ExplainSaverLine(const char* commandLine);
 
 // Why window cannot hold the saver's windows, or null if it can.
 const char* X11HostProblem(Window window);
-
-// -window: a top-level window of our own, titled "Wirlo", for the saver to
-// draw in as in a host's; None if it cannot be made.
-Window X11CreateOwnWindow();
-// Events for that window: the window manager's close request, and q or
-// Escape, destroy it, which ends the saver as any host's going away does.
-// Returns true for an event used up here.
-bool X11OwnWindowEvent(const XEvent& event);

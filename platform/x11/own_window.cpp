@@ -2,9 +2,10 @@
 // window is a host like any daemon's, made by us; the saver draws inside it
 // as a preview, so input there ends nothing, except what ends a hack's own
 // window: the window manager's close request, and q or Escape.
+#include "platform/x11/own_window.h"
+
 #include "platform/scrnsave_ids.h"
 #include "platform/win32.h"
-#include "platform/x11/daemon_host.h"
 #include "platform/x11/display.h"
 #include "platform/x11/window_names.h"
 #include "platform/x11/error_trap.h"
