@@ -1,9 +1,9 @@
 #include "platform/x11/daemon_host.h"
 
 #include "platform/saver_args.h"
+#include "platform/user/window.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
-#include "platform/user/window.h"
 #include "platform/x11/own_window.h"
 #include "wirlo_version.h"
 

@@ -7,8 +7,8 @@
 #include "platform/scrnsave_ids.h"
 #include "platform/win32.h"
 #include "platform/x11/display.h"
-#include "platform/x11/window_names.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/window_names.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -37,17 +37,60 @@ HWND TestCreate(const NativeWindowSpec&)
     return hwnd;
 }
 
-void TestDestroy(HWND hwnd) { DriverCalls.push_back(Named("destroy", hwnd)); }
-void TestShow(HWND hwnd, bool) { DriverCalls.push_back(Named("show", hwnd)); }
-void TestTakeInput(HWND hwnd) { DriverCalls.push_back(Named("takeInput", hwnd)); }
-void TestReleaseInput() { DriverCalls.push_back("releaseInput"); }
-BOOL TestSetWindowPos(HWND, HWND, int, int, int, int, UINT) { return TRUE; }
-bool TestExists(HWND) { return false; }
-BOOL TestClientRect(HWND, RECT*) { return FALSE; }
-HWND TestFindWindow(LPCSTR, LPCSTR) { return nullptr; }
-BOOL TestSetForeground(HWND) { return FALSE; }
-HWND TestGetForeground() { return nullptr; }
-int TestMetrics(int) { return 0; }
+void TestDestroy(HWND hwnd)
+{
+    DriverCalls.push_back(Named("destroy", hwnd));
+}
+
+void TestShow(HWND hwnd, bool)
+{
+    DriverCalls.push_back(Named("show", hwnd));
+}
+
+void TestTakeInput(HWND hwnd)
+{
+    DriverCalls.push_back(Named("takeInput", hwnd));
+}
+
+void TestReleaseInput()
+{
+    DriverCalls.push_back("releaseInput");
+}
+
+BOOL TestSetWindowPos(HWND, HWND, int, int, int, int, UINT)
+{
+    return TRUE;
+}
+
+bool TestExists(HWND)
+{
+    return false;
+}
+
+BOOL TestClientRect(HWND, RECT*)
+{
+    return FALSE;
+}
+
+HWND TestFindWindow(LPCSTR, LPCSTR)
+{
+    return nullptr;
+}
+
+BOOL TestSetForeground(HWND)
+{
+    return FALSE;
+}
+
+HWND TestGetForeground()
+{
+    return nullptr;
+}
+
+int TestMetrics(int)
+{
+    return 0;
+}
 
 bool TestProcessEvents()
 {
@@ -72,24 +115,81 @@ void TestWait(int timeoutMs, int)
     nanosleep(&pause, nullptr);
 }
 
-BOOL TestCursorPos(POINT*) { return FALSE; }
-HCURSOR TestSetCursor(HCURSOR) { return nullptr; }
-INT_PTR TestDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) { return -1; }
-BOOL TestEndDialog(HWND, INT_PTR) { return FALSE; }
-int TestChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR*) { return 1; }
-BOOL TestSetPixelFormat(HDC, int, const PIXELFORMATDESCRIPTOR*) { return TRUE; }
-HGLRC TestCreateContext(HDC) { return nullptr; }
-BOOL TestMakeCurrent(HDC, HGLRC) { return TRUE; }
-BOOL TestDeleteContext(HGLRC) { return TRUE; }
-BOOL TestSwapBuffers(HDC) { return TRUE; }
+BOOL TestCursorPos(POINT*)
+{
+    return FALSE;
+}
+
+HCURSOR TestSetCursor(HCURSOR)
+{
+    return nullptr;
+}
+
+INT_PTR TestDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC)
+{
+    return -1;
+}
+
+BOOL TestEndDialog(HWND, INT_PTR)
+{
+    return FALSE;
+}
+
+int TestChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR*)
+{
+    return 1;
+}
+
+BOOL TestSetPixelFormat(HDC, int, const PIXELFORMATDESCRIPTOR*)
+{
+    return TRUE;
+}
+
+HGLRC TestCreateContext(HDC)
+{
+    return nullptr;
+}
+
+BOOL TestMakeCurrent(HDC, HGLRC)
+{
+    return TRUE;
+}
+
+BOOL TestDeleteContext(HGLRC)
+{
+    return TRUE;
+}
+
+BOOL TestSwapBuffers(HDC)
+{
+    return TRUE;
+}
 
 const UserDriver TEST_DRIVER = {
-    TestCreate,       TestDestroy,        TestShow,          TestTakeInput,
-    TestReleaseInput, TestSetWindowPos,   TestExists,        TestClientRect,
-    TestFindWindow,   TestSetForeground,  TestGetForeground, TestMetrics,
-    TestProcessEvents, TestWait,          TestCursorPos,     TestSetCursor,
-    TestDialogBox,    TestEndDialog,      TestChoosePixelFormat, TestSetPixelFormat,
-    TestCreateContext, TestMakeCurrent,   TestDeleteContext, TestSwapBuffers,
+    TestCreate,
+    TestDestroy,
+    TestShow,
+    TestTakeInput,
+    TestReleaseInput,
+    TestSetWindowPos,
+    TestExists,
+    TestClientRect,
+    TestFindWindow,
+    TestSetForeground,
+    TestGetForeground,
+    TestMetrics,
+    TestProcessEvents,
+    TestWait,
+    TestCursorPos,
+    TestSetCursor,
+    TestDialogBox,
+    TestEndDialog,
+    TestChoosePixelFormat,
+    TestSetPixelFormat,
+    TestCreateContext,
+    TestMakeCurrent,
+    TestDeleteContext,
+    TestSwapBuffers,
 };
 
 struct Seen {
@@ -133,8 +233,7 @@ protected:
         PendingEvents.clear();
         PostQuitMessage(0);
         MSG msg;
-        while (GetMessage(&msg, nullptr, 0, 0)) {
-        }
+        while (GetMessage(&msg, nullptr, 0, 0)) { }
         EXPECT_EQ(WindowCount, 0);
     }
 
@@ -218,7 +317,7 @@ TEST_F(UserCore, RefusedCreationLeavesNoWindow)
         const char* name;
         bool driverRefuses;
         LRESULT createAnswer;
-        int destroys;  // asked of the driver
+        int destroys; // asked of the driver
     } cases[] = {
         {"the window system refuses", true, 0, 0},
         {"WM_CREATE answers -1", false, -1, 1},
@@ -249,9 +348,9 @@ TEST_F(UserCore, DestroyTellsTheParentFirstAndTheDriverOnce)
     DriverCalls.clear();
 
     ASSERT_TRUE(DestroyWindow(parent));
-    EXPECT_EQ(Destroyed(), (std::vector<HWND>{parent, child, grandchild}));
+    EXPECT_EQ(Destroyed(), (std::vector<HWND> {parent, child, grandchild}));
     // X destroys a window's subwindows with it.
-    EXPECT_EQ(DriverCalls, std::vector<std::string>{Named("destroy", parent)});
+    EXPECT_EQ(DriverCalls, std::vector<std::string> {Named("destroy", parent)});
     EXPECT_FALSE(IsWindow(child));
     EXPECT_FALSE(PostMessage(child, WM_KEYDOWN, 2, 0));
     EXPECT_EQ(TimerTimeoutMs(), -1) << "a destroyed window's timer is still set";
@@ -269,21 +368,21 @@ TEST_F(UserCore, AWindowGoneBehindOurBackIsDestroyedWithoutTheDriver)
     PendingEvents.push_back([] { PostQuitMessage(0); });
     MSG msg;
     EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
-    EXPECT_EQ(Destroyed(), (std::vector<HWND>{parent, child}));
+    EXPECT_EQ(Destroyed(), (std::vector<HWND> {parent, child}));
     EXPECT_EQ(WindowCount, 0);
-    EXPECT_EQ(DriverCalls, std::vector<std::string>{}) << "asked to destroy a window already gone";
+    EXPECT_EQ(DriverCalls, std::vector<std::string> {}) << "asked to destroy a window already gone";
 }
 
 TEST_F(UserCore, AFullScreenWindowTakesInputAndGivesItBackWhenDestroyed)
 {
-    HWND hwnd = CreateWindowEx(WS_EX_TOPMOST, "Recording", "t", WS_POPUP | WS_VISIBLE, 0, 0, 10,
-                               10, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowEx(WS_EX_TOPMOST, "Recording", "t", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
+                               nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     DestroyWindow(hwnd);
     EXPECT_EQ(DriverCalls,
-              (std::vector<std::string>{Named("create", hwnd), Named("show", hwnd),
-                                        Named("takeInput", hwnd), Named("destroy", hwnd),
-                                        "releaseInput"}));
+              (std::vector<std::string> {Named("create", hwnd), Named("show", hwnd),
+                                         Named("takeInput", hwnd), Named("destroy", hwnd),
+                                         "releaseInput"}));
 }
 
 TEST_F(UserCore, SetTimerWithTheSameIdReplacesItsPeriod)
@@ -361,4 +460,4 @@ TEST_F(UserCore, ANewlyMappedWindowIsNotTakenToBeCovered)
     EXPECT_GE(TimerTimeoutMs(), 0);
 }
 
-}  // namespace
+} // namespace

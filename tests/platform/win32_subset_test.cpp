@@ -2,8 +2,8 @@
 // what a window procedure written for Windows relies on.
 #include "tests/platform/in_process_server.h"
 
-#include "platform/x11/display.h"
 #include "platform/user/timers.h"
+#include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 
 #include <X11/Xutil.h>

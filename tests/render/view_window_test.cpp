@@ -5,10 +5,10 @@
 
 #include "geometry/anim_phase.h"
 #include "platform/scrnsave.h"
-#include "platform/x11/display.h"
-#include "platform/x11/fps_overlay.h"
 #include "platform/user/timers.h"
+#include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/fps_overlay.h"
 #include "render/frame.h"
 #include "render/view_window.h"
 #include "saver/saver_window.h"
