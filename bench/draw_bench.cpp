@@ -9,6 +9,7 @@
 #include "geometry/anim_phase.h"
 #include "geometry/knot_mesh.h"
 #include "platform/win32.h"
+#include "platform/x11/x11_driver.h"
 #include "render/frame.h"
 #include "render/view_window.h"
 #include "tests/geometry/knot_reference.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
         return 1;
     }
     setenv("DISPLAY", server.name.c_str(), 1);
+    UseDriver(&X11_DRIVER);
     HWND view = CreateView();
     if (!view) {
         std::fprintf(stderr, "draw_bench: cannot create the view\n");

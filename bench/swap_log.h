@@ -1,4 +1,5 @@
 #pragma once
+// Header-only: a record and its size.
 
 // What the preloaded swap counter writes into the file it is given: how many
 // frames the program presented, and when it presented the latest of them.

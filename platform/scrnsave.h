@@ -15,3 +15,7 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT msg, WPARAM wParam
 // Supplied by the library: what the program's windows do with every message
 // they leave alone. Outside preview, user input closes hwnd.
 LRESULT CALLBACK DefScreenSaverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The process entry the library defines. On X11 the driver's main() opens
+// the display, joins argv into a command line and calls it.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);

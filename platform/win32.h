@@ -11,5 +11,5 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #else
-#include "platform/x11/win32_subset.h"
+#include "platform/user/win32_subset.h"
 #endif

@@ -1,4 +1,4 @@
-#include "platform/x11/daemon_host.h"
+#include "platform/x11/daemon_args.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,9 +1,10 @@
-#include "platform/x11/x11_daemon.h"
+#include "platform/x11/daemon_host.h"
 
 #include "platform/saver_args.h"
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_trap.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/user/window.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
+#include "platform/x11/own_window.h"
 #include "wirlo_version.h"
 
 #include <cstdio>
@@ -18,16 +19,16 @@ bool FollowHostSize = false;
 static void ResizeInside(HWND parent, int width, int height)
 {
     for (WindowRecord& r : Windows) {
-        if (r.xid == None || r.parent != parent || r.destroying)
+        if (!r.hwnd || r.parent != parent || r.destroying)
             continue;
-        XResizeWindow(X11Display(), r.xid, (unsigned)width, (unsigned)height);
-        ResizeInside(X11Handle(r.xid), width, height);
+        XResizeWindow(X11Display(), X11Window(r.hwnd), (unsigned)width, (unsigned)height);
+        ResizeInside(r.hwnd, width, height);
     }
 }
 
 void X11FollowHost(Window host, int width, int height)
 {
-    if (!FollowHostSize || width <= 0 || height <= 0 || X11FindWindow(X11Handle(host)))
+    if (!FollowHostSize || width <= 0 || height <= 0 || FindWindowRecord(X11Handle(host)))
         return;
     X11BeginTrap();
     ResizeInside(X11Handle(host), width, height);

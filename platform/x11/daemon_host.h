@@ -1,54 +1,35 @@
 #pragma once
 
-// The command line of an X screen-saver hack, as daemons (XScreenSaver,
-// xsecurelock, MATE's) and their settings programs start one and as users
-// run one by hand: "-root" with $XSCREENSAVER_WINDOW, "-window-id ID",
-// "-window", "-display NAME", "-fps", help and version. It is resolved
-// before anything else reads the command line, so that the rest of the
-// library sees nothing but a preview whose host also changes size.
-//
-// A screen saver's own command line (first letter s, p, l, c or a, or
-// nothing at all) is left alone. Every other first letter would make the
-// library refuse the line without a word; such a line is read as a hack's.
+// The hack command line as the rest of the X11 layer meets it.
 
-#include <cstddef>
-#include <cstdint>
+#include "platform/x11/daemon_args.h"
 
-enum DaemonHostKind {
-    DAEMON_HOST_NONE,     // the screen saver's own command line: it keeps its meaning
-    DAEMON_HOST_WINDOW,   // draw into window
-    DAEMON_HOST_ROOT,     // draw into the root window
-    DAEMON_HOST_OWN,      // draw into a top-level window of our own
-    DAEMON_HOST_HELP,     // print the usage
-    DAEMON_HOST_VERSION,  // print the version
-    DAEMON_HOST_GARBLED,  // an option that cannot be honoured
-};
+#include <X11/Xlib.h>
 
-// Where DAEMON_HOST_WINDOW's id came from, for the user when it is refused.
-enum WindowSource {
-    FROM_WINDOW_ID,    // -window-id
-    FROM_ENVIRONMENT,  // $XSCREENSAVER_WINDOW with -root
-};
+// Set once a daemon hosts the saver, or -window gave it a window of its
+// own: the saver window and the view then take every new size of the host.
+extern bool FollowHostSize;
 
-struct DaemonArgs {
-    DaemonHostKind kind;
-    uint32_t window;       // DAEMON_HOST_WINDOW
-    WindowSource source;   // DAEMON_HOST_WINDOW
-    const char* idText;    // DAEMON_HOST_WINDOW: the id as it was written
-    const char* display;   // -display NAME, or null for $DISPLAY
-    bool showFps;          // -fps
-    char problem[160];     // DAEMON_HOST_GARBLED: what is wrong, for the user
-};
+// The host window changed size: our windows inside it, the saver window and
+// the view, take the new size, and their ConfigureNotify brings WM_SIZE.
+// Windows of other clients and hosts not followed are left alone.
+void X11FollowHost(Window host, int width, int height);
 
-// A window id as daemons write it: "0x" and hex digits, or decimal; nothing
-// else around it, not 0 and within 32 bits.
-bool ParseWindowId(const char* text, uint32_t* window);
+// What needs no display: the usage, the version, or a refused command line
+// (one line saying why, then the usage's first line). Returns true, with
+// the exit status, if one of them was the answer.
+bool AnswerWithoutDisplay(const DaemonArgs& args, int* status);
 
-// argv as main() gets it; hostEnv is $XSCREENSAVER_WINDOW or null. The
-// result points into argv and hostEnv.
-DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEnv);
+// For a hack's command line, writes the preview command line that stands
+// for it into line and sets FollowHostSize. A window that cannot be a host
+// is reported on stderr, naming the id and the reason, and becomes a
+// preview without a window, which the library refuses as it does any
+// unusable command line.
+void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size);
 
-// The usage's first line, which a refused option is followed by.
-extern const char USAGE_SYNOPSIS[];
-// The whole usage, for --help.
-extern const char USAGE_TEXT[];
+// For the screen saver's own command line: says on stderr why the library
+// is about to refuse it, where it will.
+void ExplainSaverLine(const char* commandLine);
+
+// Why window cannot hold the saver's windows, or null if it can.
+const char* X11HostProblem(Window window);

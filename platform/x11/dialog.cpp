@@ -2,12 +2,14 @@
 // out in dialog units of the template's font, with push buttons drawn by Xft.
 // The dialog runs its own event loop until its procedure calls EndDialog.
 
+#include "platform/x11/dialog.h"
+
+#include "platform/user/resources.h"
+#include "platform/user/signals.h"
 #include "platform/win32.h"
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_names.h"
-#include "platform/x11/x11_queue.h"
-#include "platform/x11/x11_resources.h"
-#include "platform/x11/x11_trap.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
+#include "platform/x11/window_names.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
@@ -387,9 +389,9 @@ static void RunDialogLoop()
 {
     Display* display = Dialog.display;
     struct pollfd wait[2] = {{ConnectionNumber(display), POLLIN, 0},
-                             {X11SignalPipe(), POLLIN, 0}};
+                             {SignalPipe(), POLLIN, 0}};
     while (!Dialog.ended) {
-        if (X11CaughtSignal()) {
+        if (CaughtSignal()) {
             Dialog.ended = true;
             Dialog.result = IDCANCEL;
             break;
@@ -414,7 +416,7 @@ static bool LoadDialogTemplate(LPCSTR name)
            ParseDialogTemplate(data, &Template);
 }
 
-INT_PTR DialogBox(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc)
+INT_PTR X11DialogBox(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc)
 {
     if (DialogActive || !proc || !LoadDialogTemplate(templateName))
         return -1;
@@ -437,7 +439,7 @@ INT_PTR DialogBox(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc)
     return Dialog.result;
 }
 
-BOOL EndDialog(HWND dialog, INT_PTR result)
+BOOL X11EndDialog(HWND dialog, INT_PTR result)
 {
     if (!DialogActive || X11Window(dialog) != Dialog.window)
         return FALSE;

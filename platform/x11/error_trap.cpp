@@ -1,6 +1,6 @@
-#include "platform/x11/x11_trap.h"
+#include "platform/x11/error_trap.h"
 
-#include "platform/x11/x11_display.h"
+#include "platform/x11/display.h"
 
 #include <GL/glx.h>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/x11/x11_fps.h"
+#include "platform/x11/fps_overlay.h"
 
 #include <GL/gl.h>
 #include <cstdio>

@@ -1,6 +1,8 @@
-#include "platform/x11/x11_fps.h"
-#include "platform/x11/x11_glx.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/x11/glx.h"
+
+#include "platform/user/window.h"
+#include "platform/x11/display.h"
+#include "platform/x11/fps_overlay.h"
 
 #include <GL/glx.h>
 #include <cstdio>
@@ -83,7 +85,7 @@ static bool Satisfies(const VisualWish& wish, const PIXELFORMATDESCRIPTOR& forma
     return wish.depthBits >= format.cDepthBits;
 }
 
-int ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR* format)
+int X11ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR* format)
 {
     XVisualInfo visual;
     for (int i = 0; i < WISH_COUNT; ++i)
@@ -94,7 +96,7 @@ int ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR* format)
 
 // An X window's visual is fixed at its creation: a format is accepted only
 // if it names the visual the window already has.
-BOOL SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
+BOOL X11SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 {
     XVisualInfo visual;
     XVisualInfo* own = X11WindowVisual();
@@ -106,25 +108,26 @@ BOOL SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
     return TRUE;
 }
 
-HGLRC wglCreateContext(HDC dc)
+HGLRC X11CreateContext(HDC dc)
 {
     DeviceContext* context = (DeviceContext*)dc;
     XVisualInfo* visual = X11WindowVisual();
     if (!context || !context->format || !visual)
         return nullptr;
-    return (HGLRC)glXCreateContext(context->display, visual, nullptr, True);
+    return (HGLRC)glXCreateContext(X11Display(), visual, nullptr, True);
 }
 
-BOOL wglMakeCurrent(HDC dc, HGLRC glContext)
+BOOL X11MakeCurrent(HDC dc, HGLRC glContext)
 {
     Display* display = X11Display();
     DeviceContext* context = (DeviceContext*)dc;
     if (!context || !glContext)
         return glXMakeCurrent(display, None, nullptr) ? TRUE : FALSE;
-    return glXMakeCurrent(display, context->window, (GLXContext)glContext) ? TRUE : FALSE;
+    Window window = X11Window(context->window);
+    return glXMakeCurrent(display, window, (GLXContext)glContext) ? TRUE : FALSE;
 }
 
-BOOL wglDeleteContext(HGLRC glContext)
+BOOL X11DeleteContext(HGLRC glContext)
 {
     if (!glContext)
         return FALSE;
@@ -132,15 +135,15 @@ BOOL wglDeleteContext(HGLRC glContext)
     return TRUE;
 }
 
-BOOL SwapBuffers(HDC dc)
+BOOL X11SwapBuffers(HDC dc)
 {
     DeviceContext* context = (DeviceContext*)dc;
     if (!context)
         return FALSE;
     if (X11ShowFps) {
-        WindowRecord* r = X11FindWindow(X11Handle(context->window));
+        WindowRecord* r = FindWindowRecord(context->window);
         X11DrawFpsLine(r ? r->width : 0, r ? r->height : 0);
     }
-    glXSwapBuffers(context->display, context->window);
+    glXSwapBuffers(X11Display(), X11Window(context->window));
     return TRUE;
 }

@@ -1,5 +1,8 @@
-#include "platform/x11/x11_trap.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/x11/input.h"
+
+#include "platform/user/window.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
 
 #include <time.h>
 
@@ -29,8 +32,9 @@ static bool GrabPointer(Display* display, Window window)
 
 // Without a window manager nobody gives an override-redirect window the
 // keyboard: take the focus and both grabs ourselves.
-void X11TakeInput(Window window)
+void X11TakeInput(HWND hwnd)
 {
+    Window window = X11Window(hwnd);
     Display* display = X11Display();
     X11BeginTrap();
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
@@ -42,8 +46,6 @@ void X11TakeInput(Window window)
         keyboard = keyboard || GrabKeyboard(display, window);
         pointer = pointer || GrabPointer(display, window);
     }
-    if (WindowRecord* r = X11FindWindow(X11Handle(window)))
-        r->ownsInput = true;
 }
 
 void X11ReleaseInput()
@@ -53,7 +55,7 @@ void X11ReleaseInput()
     XUngrabPointer(display, CurrentTime);
 }
 
-BOOL GetCursorPos(POINT* point)
+BOOL X11GetCursorPos(POINT* point)
 {
     Display* display = X11Display();
     Window root, child;
@@ -81,16 +83,16 @@ static Cursor BlankCursor(Display* display)
 
 // Windows has one cursor; X has one per window. A null cursor becomes a
 // blank one on every window of ours that takes the pointer.
-HCURSOR SetCursor(HCURSOR cursor)
+HCURSOR X11SetCursor(HCURSOR cursor)
 {
     Display* display = X11Display();
     for (const WindowRecord& r : Windows) {
-        if (r.xid == None || r.foreignHosted || r.xGone)
+        if (!r.hwnd || r.foreignHosted || r.nativeGone)
             continue;
         if (cursor)
-            XUndefineCursor(display, r.xid);
+            XUndefineCursor(display, X11Window(r.hwnd));
         else
-            XDefineCursor(display, r.xid, BlankCursor(display));
+            XDefineCursor(display, X11Window(r.hwnd), BlankCursor(display));
     }
     return nullptr;
 }

@@ -1,11 +1,14 @@
 // The process entry on X11: what Windows does before a program's WinMain,
 // and what an X screen-saver hack's command line asks for, resolved first.
+#include "platform/scrnsave.h"
+#include "platform/user/signals.h"
 #include "platform/win32.h"
-#include "platform/x11/x11_daemon.h"
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_fps.h"
-#include "platform/x11/x11_queue.h"
-#include "platform/x11/x11_trap.h"
+#include "platform/x11/daemon_args.h"
+#include "platform/x11/daemon_host.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
+#include "platform/x11/fps_overlay.h"
+#include "platform/x11/x11_driver.h"
 
 #include <cstdlib>
 #include <string>
@@ -25,7 +28,7 @@ static std::string JoinArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    X11InstallSignalHandlers();
+    InstallSignalHandlers();
     DaemonArgs args = ParseDaemonArgs(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     int status;
     if (AnswerWithoutDisplay(args, &status))
@@ -34,6 +37,7 @@ int main(int argc, char** argv)
     X11InstallErrorHandlers();
     Display* display = X11Display();
     X11ShowFps = args.showFps;
+    UseDriver(&X11_DRIVER);
     std::string commandLine = JoinArguments(argc, argv);
     if (args.kind == DAEMON_HOST_NONE) {
         ExplainSaverLine(commandLine.c_str());
@@ -45,6 +49,6 @@ int main(int argc, char** argv)
     static char moduleToken;
     int result = WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
     XCloseDisplay(display);
-    X11EndBySignal();
+    EndBySignal();
     return result;
 }

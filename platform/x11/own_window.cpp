@@ -2,12 +2,13 @@
 // window is a host like any daemon's, made by us; the saver draws inside it
 // as a preview, so input there ends nothing, except what ends a hack's own
 // window: the window manager's close request, and q or Escape.
+#include "platform/x11/own_window.h"
+
 #include "platform/scrnsave_ids.h"
 #include "platform/win32.h"
-#include "platform/x11/x11_daemon.h"
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_names.h"
-#include "platform/x11/x11_trap.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
+#include "platform/x11/window_names.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -1,7 +1,8 @@
-#include "platform/x11/x11_icon.h"
-#include "platform/x11/x11_names.h"
-#include "platform/x11/x11_trap.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/x11/window_names.h"
+
+#include "platform/user/icon_image.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -73,7 +74,7 @@ static bool Matches(Display* display, Window window, LPCSTR className, LPCSTR ti
 
 // Top-level windows of every client, ours included: a second instance must
 // find the first.
-HWND FindWindow(LPCSTR className, LPCSTR title)
+HWND X11FindWindow(LPCSTR className, LPCSTR title)
 {
     Display* display = X11Display();
     Window root, parent, *children = nullptr;
@@ -91,7 +92,7 @@ HWND FindWindow(LPCSTR className, LPCSTR title)
     return X11Handle(found);
 }
 
-BOOL SetForegroundWindow(HWND hwnd)
+BOOL X11SetForegroundWindow(HWND hwnd)
 {
     Display* display = X11Display();
     X11BeginTrap();
@@ -100,7 +101,7 @@ BOOL SetForegroundWindow(HWND hwnd)
     return X11EndTrap() == 0 ? TRUE : FALSE;
 }
 
-HWND GetForegroundWindow()
+HWND X11GetForegroundWindow()
 {
     Window focus = None;
     int revert;
@@ -111,7 +112,7 @@ HWND GetForegroundWindow()
 }
 
 // The X screen spans every monitor, so it is the virtual screen.
-int GetSystemMetrics(int index)
+int X11GetSystemMetrics(int index)
 {
     Display* display = X11Display();
     int screen = DefaultScreen(display);

@@ -1,15 +1,22 @@
-#include "platform/x11/x11_events.h"
-#include "platform/x11/x11_daemon.h"
-#include "platform/x11/x11_trap.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/x11/x_events.h"
+
+#include "platform/user/message_queue.h"
+#include "platform/user/window.h"
+#include "platform/x11/daemon_host.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
+#include "platform/x11/native_window.h"
+#include "platform/x11/own_window.h"
+
+#include <poll.h>
 
 constexpr int HTCLIENT = 1;
 constexpr int WHEEL_DELTA = 120;
 
 static HWND Ours(Window window)
 {
-    WindowRecord* r = X11FindWindow(X11Handle(window));
-    return r && !r->destroying ? X11Handle(window) : nullptr;
+    WindowRecord* r = FindWindowRecord(X11Handle(window));
+    return r && !r->destroying ? r->hwnd : nullptr;
 }
 
 static void OnKeyPress(const XKeyEvent& e)
@@ -67,7 +74,7 @@ static bool FocusIsOurs()
     Window focus = None;
     int revert;
     XGetInputFocus(X11Display(), &focus, &revert);
-    return X11FindWindow(X11Handle(focus)) != nullptr;
+    return FindWindowRecord(X11Handle(focus)) != nullptr;
 }
 
 static void OnFocusOut(const XFocusChangeEvent& e)
@@ -84,35 +91,29 @@ static void OnFocusOut(const XFocusChangeEvent& e)
 
 static void OnConfigure(const XConfigureEvent& e)
 {
-    WindowRecord* r = X11FindWindow(X11Handle(e.window));
-    if (!r)
+    if (!FindWindowRecord(X11Handle(e.window)))
         X11FollowHost(e.window, e.width, e.height);
-    if (!r || r->destroying || (r->width == e.width && r->height == e.height))
-        return;
-    r->width = e.width;
-    r->height = e.height;
-    PostMessage(X11Handle(e.window), WM_SIZE, 0, MAKELPARAM(e.width, e.height));
+    else
+        UserWindowResized(X11Handle(e.window), e.width, e.height);
 }
 
 static void OnExpose(const XExposeEvent& e)
 {
-    WindowRecord* r = X11FindWindow(X11Handle(e.window));
-    if (r && e.count == 0)
-        r->needsPaint = true;
+    if (e.count == 0)
+        UserWindowExposed(X11Handle(e.window));
 }
 
 static void OnVisibility(const XVisibilityEvent& e)
 {
-    if (WindowRecord* r = X11FindWindow(X11Handle(e.window)))
-        r->obscured = e.state == VisibilityFullyObscured;
+    UserWindowObscured(X11Handle(e.window), e.state == VisibilityFullyObscured);
 }
 
 // The outermost of our windows that went down with this one.
 static WindowRecord* OutermostGone(WindowRecord* r)
 {
     for (;;) {
-        WindowRecord* parent = X11FindWindow(r->parent);
-        if (!parent || parent->destroying || X11WindowExists(parent->xid))
+        WindowRecord* parent = FindWindowRecord(r->parent);
+        if (!parent || parent->destroying || X11WindowExists(X11Window(parent->hwnd)))
             return r;
         r = parent;
     }
@@ -122,14 +123,14 @@ static void OnDestroy(const XDestroyWindowEvent& e)
 {
     // Ours destroyed by someone else, or the host of a preview: either way
     // our windows get their WM_DESTROY, and the last one ends the loop.
-    if (WindowRecord* r = X11FindWindow(X11Handle(e.window))) {
+    if (WindowRecord* r = FindWindowRecord(X11Handle(e.window))) {
         if (!r->destroying)
-            X11WindowGone(X11Handle(OutermostGone(r)->xid));
+            UserWindowGone(OutermostGone(r)->hwnd);
         return;
     }
     for (WindowRecord& r : Windows)
-        if (r.xid != None && r.parent == X11Handle(e.window) && !r.destroying)
-            X11WindowGone(X11Handle(r.xid));
+        if (r.hwnd && r.parent == X11Handle(e.window) && !r.destroying)
+            UserWindowGone(r.hwnd);
 }
 
 void X11TranslateEvent(const XEvent& event)
@@ -177,4 +178,25 @@ void X11TranslateEvent(const XEvent& event)
     default:
         break;
     }
+}
+
+bool X11ProcessEvents()
+{
+    Display* display = X11Display();
+    bool any = false;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        X11TranslateEvent(event);
+        any = true;
+    }
+    return any;
+}
+
+void X11WaitForEvents(int timeoutMs, int signalFd)
+{
+    Display* display = X11Display();
+    XFlush(display);
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {signalFd, POLLIN, 0}};
+    poll(fds, signalFd >= 0 ? 2 : 1, timeoutMs);
 }

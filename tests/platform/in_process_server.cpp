@@ -1,7 +1,8 @@
 #include "tests/platform/in_process_server.h"
 
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_trap.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
+#include "platform/x11/x11_driver.h"
 
 #include <cstdlib>
 
@@ -17,6 +18,7 @@ public:
         ASSERT_TRUE(StartXvfb(1024, 768, &Server));
         setenv("DISPLAY", Server.name.c_str(), 1);
         X11InstallErrorHandlers();
+        UseDriver(&X11_DRIVER);
         Other = XOpenDisplay(Server.name.c_str());
         ASSERT_NE(Other, nullptr);
     }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/resource_file.h"
+#include "platform/user/resource_file.h"
 
 extern const unsigned char EMBEDDED_RESOURCES[];
 extern const size_t EMBEDDED_RESOURCES_SIZE;

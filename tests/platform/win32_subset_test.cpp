@@ -2,9 +2,9 @@
 // what a window procedure written for Windows relies on.
 #include "tests/platform/in_process_server.h"
 
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_queue.h"
-#include "platform/x11/x11_trap.h"
+#include "platform/user/timers.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
 
 #include <X11/Xutil.h>
 #include <dlfcn.h>
@@ -250,9 +250,9 @@ TEST_F(Win32Subset, MissedTicksCollapseIntoOne)
     MSG msg;
     ASSERT_TRUE(NextMessage(&msg));
     EXPECT_EQ(msg.message, (UINT)WM_TIMER);
-    EXPECT_GT(X11TimerTimeoutMs(), 0) << "no second tick is owed";
+    EXPECT_GT(TimerTimeoutMs(), 0) << "no second tick is owed";
     DestroyWindow(hwnd);
-    EXPECT_EQ(X11TimerTimeoutMs(), -1) << "the window's timer went with it";
+    EXPECT_EQ(TimerTimeoutMs(), -1) << "the window's timer went with it";
 }
 
 TEST_F(Win32Subset, UserInputBecomesWindowMessages)
@@ -388,13 +388,13 @@ TEST_F(Win32Subset, TimersOfAWindowNoOneCanSeeAreHeld)
         ASSERT_NE(hwnd, nullptr);
         SetTimer(hwnd, 1, 600000, nullptr);
         DrainQueue();
-        EXPECT_EQ(X11TimerTimeoutMs() == -1, c.how == NO_SIZE && c.held) << "before";
+        EXPECT_EQ(TimerTimeoutMs() == -1, c.how == NO_SIZE && c.held) << "before";
         Conceal(scene, c.how, hwnd, true);
         DrainQueue();
-        EXPECT_EQ(X11TimerTimeoutMs() == -1, c.held) << "concealed";
+        EXPECT_EQ(TimerTimeoutMs() == -1, c.held) << "concealed";
         Conceal(scene, c.how, hwnd, false);
         DrainQueue();
-        EXPECT_GT(X11TimerTimeoutMs(), 0) << "seen again";
+        EXPECT_GT(TimerTimeoutMs(), 0) << "seen again";
         DestroyWindow(hwnd);
         XDestroyWindow(other, scene.cover);
         XDestroyWindow(other, scene.outer);

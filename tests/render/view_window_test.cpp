@@ -5,10 +5,10 @@
 
 #include "geometry/anim_phase.h"
 #include "platform/scrnsave.h"
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_fps.h"
-#include "platform/x11/x11_queue.h"
-#include "platform/x11/x11_trap.h"
+#include "platform/user/timers.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
+#include "platform/x11/fps_overlay.h"
 #include "render/frame.h"
 #include "render/view_window.h"
 #include "saver/saver_window.h"
@@ -208,7 +208,7 @@ TEST_F(SaverView, AHeldAnimationGoesOnFromWhereItStopped)
     ASSERT_TRUE(PumpUntil(view, WM_TIMER)) << "the view's own timer ticks";
     XUnmapWindow(OtherClient(), host);
     XSync(OtherClient(), False);
-    ASSERT_TRUE(PumpWhile([] { return X11TimerTimeoutMs() != -1; }))
+    ASSERT_TRUE(PumpWhile([] { return TimerTimeoutMs() != -1; }))
         << "the frame timer is still due: the wait would not be endless";
     float last = AnimPhase;
     MSG msg;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/x11_resources.h"
+#include "platform/user/resources.h"
 #include "tests/saver/dialog_units.h"
 #include "tests/support/x_session.h"
 

@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/x11/resource_file.h"
+#include "platform/user/resource_file.h"
 
 #include "wirlo_version.h"
 

@@ -6,7 +6,7 @@
 #include <X11/Xatom.h>
 #include <vector>
 
-#include "platform/x11/x11_resources.h"
+#include "platform/user/resources.h"
 #include "tests/support/x_session.h"
 
 constexpr int TIMEOUT_MS = 30000;

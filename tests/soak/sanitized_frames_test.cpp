@@ -11,6 +11,7 @@
 
 #include "geometry/anim_phase.h"
 #include "platform/win32.h"
+#include "platform/x11/x11_driver.h"
 #include "render/view_window.h"
 #include "tests/support/x_session.h"
 
@@ -94,6 +95,7 @@ protected:
         display = XOpenDisplay(server.name.c_str());
         ASSERT_NE(display, nullptr);
         host = CreateHostWindow(display, 0, 0, SIZE_X, SIZE_Y);
+        UseDriver(&X11_DRIVER);
     }
 
     void TearDown() override

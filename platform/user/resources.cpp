@@ -1,6 +1,6 @@
-#include "platform/win32.h"
-#include "platform/x11/x11_icon.h"
-#include "platform/x11/x11_resources.h"
+#include "platform/user/resources.h"
+
+#include "platform/user/icon_image.h"
 
 extern const unsigned char EMBEDDED_RESOURCES[];
 extern const size_t EMBEDDED_RESOURCES_SIZE;
@@ -14,13 +14,6 @@ ByteSpan ModuleResources()
 static bool IsNumericName(LPCSTR name)
 {
     return (UINT_PTR)name <= 0xFFFF;
-}
-
-int LoadString(HINSTANCE, UINT id, LPSTR buffer, int size)
-{
-    if (!buffer)
-        return 0;
-    return ReadResourceString(ModuleResources(), id, buffer, size);
 }
 
 // Decoded icons live as long as the process, like the module's own on Windows;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/user/win32_types.h"
+
 #include <X11/Xlib.h>
 #include <cstdint>
 
@@ -13,4 +15,9 @@ void X11UseDisplay(const char* name);
 inline Window X11Window(void* hwnd)
 {
     return (Window)(uintptr_t)hwnd;
+}
+
+inline HWND X11Handle(Window window)
+{
+    return (HWND)(uintptr_t)window;
 }

@@ -1,5 +1,6 @@
-#include "platform/x11/x11_queue.h"
-#include "platform/x11/x11_windows.h"
+#include "platform/user/timers.h"
+
+#include "platform/user/window.h"
 
 #include <cstdint>
 #include <time.h>
@@ -33,7 +34,7 @@ static TimerRecord* FindTimer(HWND hwnd, UINT_PTR id)
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodMs, TIMERPROC)
 {
-    if (!X11FindWindow(hwnd))
+    if (!FindWindowRecord(hwnd))
         return 0;
     TimerRecord* t = FindTimer(hwnd, id);
     for (int i = 0; !t && i < MAX_TIMERS; ++i)
@@ -55,7 +56,7 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
     return TRUE;
 }
 
-void X11KillWindowTimers(HWND hwnd)
+void KillWindowTimers(HWND hwnd)
 {
     for (TimerRecord& t : Timers)
         if (t.hwnd == hwnd)
@@ -70,12 +71,12 @@ static TimerRecord* EarliestTimer()
 {
     TimerRecord* earliest = nullptr;
     for (TimerRecord& t : Timers)
-        if (t.hwnd && !X11WindowUnseen(t.hwnd) && (!earliest || t.dueMs < earliest->dueMs))
+        if (t.hwnd && !WindowUnseen(t.hwnd) && (!earliest || t.dueMs < earliest->dueMs))
             earliest = &t;
     return earliest;
 }
 
-bool X11TakeDueTimer(MSG* msg)
+bool TakeDueTimer(MSG* msg)
 {
     TimerRecord* t = EarliestTimer();
     int64_t now = NowMs();
@@ -86,7 +87,7 @@ bool X11TakeDueTimer(MSG* msg)
     return true;
 }
 
-int X11TimerTimeoutMs()
+int TimerTimeoutMs()
 {
     TimerRecord* t = EarliestTimer();
     if (!t)

@@ -1,4 +1,4 @@
-#include "platform/x11/resource_file.h"
+#include "platform/user/resource_file.h"
 
 #include <cstring>
 

@@ -1,4 +1,6 @@
-#include "platform/x11/x11_windows.h"
+#include "platform/user/window_class.h"
+
+#include "platform/user/gdi.h"
 
 #include <cstring>
 #include <strings.h>
@@ -6,7 +8,7 @@
 constexpr int MAX_CLASSES = 8;
 static ClassRecord Classes[MAX_CLASSES];
 
-const ClassRecord* X11FindClass(const char* name)
+const ClassRecord* FindClass(const char* name)
 {
     if (!name)
         return nullptr;
@@ -21,7 +23,7 @@ ATOM RegisterClass(const WNDCLASS* windowClass)
     const char* name = windowClass->lpszClassName;
     if (!name || !name[0] || std::strlen(name) >= sizeof Classes[0].name || !windowClass->lpfnWndProc)
         return 0;
-    if (X11FindClass(name))
+    if (FindClass(name))
         return 0;
     for (int i = 0; i < MAX_CLASSES; ++i) {
         ClassRecord& c = Classes[i];

@@ -1,8 +1,9 @@
 #pragma once
+// Header-only: types, constants and macros.
 
-// The part of the Win32 API that Wirlo uses, implemented over Xlib and GLX.
-// Names, types and values follow Win32 so that the program's own code reads
-// the same on both targets. Declare here only what that code calls.
+// The types, messages, styles and flags of the Win32 subset, with Win32's
+// names and values so that the program's own code reads the same on both
+// targets. Define here only what that code uses.
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -26,8 +27,9 @@ typedef WORD ATOM;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
 
-// A window handle is the X window id; handles passed on the command line are
-// X window ids in decimal.
+// A window handle is the id of the native window the driver made for it (on
+// X11 the X window id); handles passed on the command line are such ids in
+// decimal.
 typedef struct HWND__* HWND;
 typedef struct HDC__* HDC;
 typedef struct HGLRC__* HGLRC;
@@ -178,53 +180,3 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "nSize is the Win32 record's 
 #define PFD_SUPPORT_OPENGL 0x00000020
 #define PFD_TYPE_RGBA 0
 #define PFD_MAIN_PLANE 0
-
-// Process entry: the X11 layer's main() opens the display, joins argv into a
-// command line and calls the program's WinMain.
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
-
-// Windows and classes.
-ATOM RegisterClass(const WNDCLASS* windowClass);
-HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                    void* param);
-BOOL DestroyWindow(HWND hwnd);
-BOOL IsWindow(HWND hwnd);
-BOOL GetClientRect(HWND hwnd, RECT* rect);
-BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
-HWND FindWindow(LPCSTR className, LPCSTR title);
-BOOL SetForegroundWindow(HWND hwnd);
-HWND GetForegroundWindow();
-int GetSystemMetrics(int index);
-LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-
-// Messages and timers.
-BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last);
-LRESULT DispatchMessage(const MSG* msg);
-BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-void PostQuitMessage(int exitCode);
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodMs, TIMERPROC callback);
-BOOL KillTimer(HWND hwnd, UINT_PTR id);
-
-// Cursor and input.
-BOOL GetCursorPos(POINT* point);
-HCURSOR SetCursor(HCURSOR cursor);
-
-// Resources: read from the same compiled resources the Windows build links.
-HICON LoadIcon(HINSTANCE instance, LPCSTR name);
-int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size);
-HGDIOBJ GetStockObject(int object);
-
-// Dialogs.
-INT_PTR DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
-BOOL EndDialog(HWND dialog, INT_PTR result);
-
-// Device contexts, pixel formats and WGL over GLX.
-HDC GetDC(HWND hwnd);
-int ReleaseDC(HWND hwnd, HDC dc);
-int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* format);
-BOOL SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR* format);
-BOOL SwapBuffers(HDC dc);
-HGLRC wglCreateContext(HDC dc);
-BOOL wglMakeCurrent(HDC dc, HGLRC context);
-BOOL wglDeleteContext(HGLRC context);

@@ -1,0 +1,57 @@
+#include "platform/user/gdi.h"
+
+#include "platform/user/user_driver.h"
+#include "platform/user/window.h"
+
+HGDIOBJ GetStockObject(int object)
+{
+    // Only the black brush means anything here: a window background of pixel 0.
+    static char blackBrush;
+    return object == BLACK_BRUSH ? (HGDIOBJ)&blackBrush : nullptr;
+}
+
+HDC GetDC(HWND hwnd)
+{
+    WindowRecord* r = FindWindowRecord(hwnd);
+    if (!r)
+        return nullptr;
+    r->dc.window = hwnd;
+    return (HDC)&r->dc;
+}
+
+int ReleaseDC(HWND hwnd, HDC dc)
+{
+    // Every window owns its one device context; it goes with the window.
+    WindowRecord* r = FindWindowRecord(hwnd);
+    return r && dc == (HDC)&r->dc ? 1 : 0;
+}
+
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* format)
+{
+    return Driver().choosePixelFormat(dc, format);
+}
+
+BOOL SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR* format)
+{
+    return Driver().setPixelFormat(dc, index, format);
+}
+
+HGLRC wglCreateContext(HDC dc)
+{
+    return Driver().createContext(dc);
+}
+
+BOOL wglMakeCurrent(HDC dc, HGLRC context)
+{
+    return Driver().makeCurrent(dc, context);
+}
+
+BOOL wglDeleteContext(HGLRC context)
+{
+    return Driver().deleteContext(context);
+}
+
+BOOL SwapBuffers(HDC dc)
+{
+    return Driver().swapBuffers(dc);
+}

@@ -1,0 +1,250 @@
+#include "platform/user/window.h"
+
+#include "platform/user/message_queue.h"
+#include "platform/user/timers.h"
+#include "platform/user/user_driver.h"
+
+WindowRecord Windows[MAX_WINDOWS];
+volatile sig_atomic_t WindowCount;
+
+WindowRecord* FindWindowRecord(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    for (WindowRecord& r : Windows)
+        if (r.hwnd == hwnd)
+            return &r;
+    return nullptr;
+}
+
+static WindowRecord* FreeRecord()
+{
+    for (WindowRecord& r : Windows)
+        if (!r.hwnd)
+            return &r;
+    return nullptr;
+}
+
+bool WindowUnseen(HWND hwnd)
+{
+    WindowRecord* r = FindWindowRecord(hwnd);
+    return r && r->shown && (!r->viewable || r->obscured || r->width <= 0 || r->height <= 0);
+}
+
+static WindowRecord* Reported(HWND hwnd)
+{
+    WindowRecord* r = FindWindowRecord(hwnd);
+    return r && !r->destroying ? r : nullptr;
+}
+
+void UserWindowResized(HWND hwnd, int width, int height)
+{
+    WindowRecord* r = Reported(hwnd);
+    if (!r || (r->width == width && r->height == height))
+        return;
+    r->width = width;
+    r->height = height;
+    PostMessage(hwnd, WM_SIZE, 0, MAKELPARAM(width, height));
+}
+
+void UserWindowExposed(HWND hwnd)
+{
+    if (WindowRecord* r = FindWindowRecord(hwnd))
+        r->needsPaint = true;
+}
+
+void UserWindowObscured(HWND hwnd, bool obscured)
+{
+    if (WindowRecord* r = FindWindowRecord(hwnd))
+        r->obscured = obscured;
+}
+
+void UserWindowViewable(HWND hwnd, bool viewable)
+{
+    WindowRecord* r = Reported(hwnd);
+    if (!r || r->nativeGone)
+        return;
+    // Coming into view the window system reports its visibility afresh;
+    // until then it is not taken to be covered.
+    if (viewable && !r->viewable)
+        r->obscured = false;
+    r->viewable = viewable;
+}
+
+static void ShowNewWindow(WindowRecord* r, bool topMost)
+{
+    r->shown = true;
+    Driver().showWindow(r->hwnd, !r->parent);
+    if (topMost) {
+        Driver().takeInput(r->hwnd);
+        r->ownsInput = true;
+    }
+}
+
+// The native window and its record, named and watched, before any message.
+static HWND MakeWindow(WindowRecord* r, const ClassRecord* windowClass, DWORD exStyle,
+                       LPCSTR title, DWORD style, int x, int y, int width, int height,
+                       HWND parent)
+{
+    WindowRecord* parentRecord = parent ? FindWindowRecord(parent) : nullptr;
+    NativeWindowSpec spec = {};
+    spec.parent = parent;
+    spec.x = x;
+    spec.y = y;
+    spec.width = width;
+    spec.height = height;
+    spec.blackBackground = windowClass->blackBackground;
+    spec.topMost = !parent && (exStyle & WS_EX_TOPMOST);
+    spec.foreignHosted = parent && (!parentRecord || parentRecord->foreignHosted);
+    spec.className = windowClass->name;
+    spec.title = title ? title : "";
+    spec.icon = parent ? nullptr : windowClass->icon;
+    HWND hwnd = Driver().createWindow(spec);
+    if (!hwnd)
+        return nullptr;
+    *r = WindowRecord{};
+    r->hwnd = hwnd;
+    r->windowClass = windowClass;
+    r->parent = parent;
+    r->style = style;
+    r->width = width;
+    r->height = height;
+    r->foreignHosted = spec.foreignHosted;
+    ++WindowCount;
+    return hwnd;
+}
+
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
+                    int width, int height, HWND parent, HMENU, HINSTANCE, void*)
+{
+    const ClassRecord* windowClass = FindClass(className);
+    WindowRecord* r = FreeRecord();
+    if (!windowClass || !r)
+        return nullptr;
+    if (!(style & WS_CHILD))
+        parent = nullptr;
+    HWND hwnd = MakeWindow(r, windowClass, exStyle, title, style, x, y, width, height, parent);
+    if (!hwnd)
+        return nullptr;
+    if (windowClass->proc(hwnd, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    if (FindWindowRecord(hwnd) != r || r->destroying)
+        return nullptr;
+    if (style & WS_VISIBLE) {
+        windowClass->proc(hwnd, WM_SIZE, 0, MAKELPARAM(width, height));
+        ShowNewWindow(r, !parent && (exStyle & WS_EX_TOPMOST));
+    }
+    return hwnd;
+}
+
+// WM_DESTROY goes to the window first, then to its children, so each may
+// assume its children still exist.
+static void SendDestroy(WindowRecord* r)
+{
+    r->destroying = true;
+    HWND hwnd = r->hwnd;
+    r->windowClass->proc(hwnd, WM_DESTROY, 0, 0);
+    for (WindowRecord& c : Windows)
+        if (c.hwnd && c.parent == hwnd && !c.destroying)
+            SendDestroy(&c);
+}
+
+static void FreeTree(HWND hwnd)
+{
+    for (WindowRecord& c : Windows)
+        if (c.hwnd && c.parent == hwnd)
+            FreeTree(c.hwnd);
+    WindowRecord* r = FindWindowRecord(hwnd);
+    if (!r)
+        return;
+    if (r->ownsInput)
+        Driver().releaseInput();
+    KillWindowTimers(hwnd);
+    ForgetMessages(hwnd);
+    *r = WindowRecord{};
+    --WindowCount;
+}
+
+BOOL DestroyWindow(HWND hwnd)
+{
+    WindowRecord* r = FindWindowRecord(hwnd);
+    if (!r || r->destroying)
+        return FALSE;
+    SendDestroy(r);
+    if (!r->nativeGone)
+        Driver().destroyWindow(hwnd);
+    FreeTree(hwnd);
+    return TRUE;
+}
+
+static void MarkGone(HWND hwnd)
+{
+    for (WindowRecord& c : Windows)
+        if (c.hwnd && c.parent == hwnd)
+            MarkGone(c.hwnd);
+    if (WindowRecord* r = FindWindowRecord(hwnd))
+        r->nativeGone = true;
+}
+
+void UserWindowGone(HWND hwnd)
+{
+    WindowRecord* r = FindWindowRecord(hwnd);
+    if (!r || r->destroying)
+        return;
+    MarkGone(hwnd);
+    DestroyWindow(hwnd);
+}
+
+void DestroyAllWindows()
+{
+    for (WindowRecord& r : Windows)
+        if (r.hwnd && !r.destroying && !FindWindowRecord(r.parent))
+            DestroyWindow(r.hwnd);
+}
+
+BOOL IsWindow(HWND hwnd)
+{
+    if (FindWindowRecord(hwnd))
+        return TRUE;
+    return hwnd && Driver().windowExists(hwnd) ? TRUE : FALSE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect)
+{
+    *rect = RECT{};
+    if (WindowRecord* r = FindWindowRecord(hwnd)) {
+        rect->right = r->width;
+        rect->bottom = r->height;
+        return TRUE;
+    }
+    return Driver().getClientRect(hwnd, rect);
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags)
+{
+    return Driver().setWindowPos(hwnd, after, x, y, width, height, flags);
+}
+
+// Top-level windows of every client, ours included: a second instance must
+// find the first.
+HWND FindWindow(LPCSTR className, LPCSTR title)
+{
+    return Driver().findWindow(className, title);
+}
+
+BOOL SetForegroundWindow(HWND hwnd)
+{
+    return Driver().setForegroundWindow(hwnd);
+}
+
+HWND GetForegroundWindow()
+{
+    return Driver().getForegroundWindow();
+}
+
+int GetSystemMetrics(int index)
+{
+    return Driver().getSystemMetrics(index);
+}

@@ -1,0 +1,166 @@
+#include "platform/x11/native_window.h"
+
+#include "platform/user/window.h"
+#include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
+#include "platform/x11/glx.h"
+#include "platform/x11/window_names.h"
+
+static const long OWN_EVENTS = StructureNotifyMask | ExposureMask | VisibilityChangeMask;
+static const long INPUT_EVENTS = KeyPressMask | ButtonPressMask | PointerMotionMask |
+                                 EnterWindowMask;
+
+static long EventMask(bool foreignHosted, bool topLevel)
+{
+    // Inside another client's window the pointer and keys are the host's:
+    // selecting them here would steal its clicks.
+    if (foreignHosted)
+        return OWN_EVENTS;
+    return OWN_EVENTS | INPUT_EVENTS | (topLevel ? FocusChangeMask : 0);
+}
+
+// Whatever visual a host uses never matters to the view inside.
+static Window CreateXWindow(Window parent, int x, int y, int width, int height, bool blackBackground,
+                            bool overrideRedirect, long eventMask)
+{
+    Display* display = X11Display();
+    XVisualInfo* visual = X11WindowVisual();
+    XSetWindowAttributes attributes = {};
+    attributes.colormap = XCreateColormap(display, RootWindow(display, visual->screen),
+                                          visual->visual, AllocNone);
+    attributes.border_pixel = 0;
+    attributes.background_pixel = 0;
+    attributes.background_pixmap = None;
+    attributes.override_redirect = overrideRedirect ? True : False;
+    attributes.event_mask = eventMask;
+    unsigned long mask = CWColormap | CWBorderPixel | CWOverrideRedirect | CWEventMask |
+                         (blackBackground ? CWBackPixel : CWBackPixmap);
+    // X has no empty windows; the program still sees the size it asked for.
+    unsigned xWidth = width > 0 ? (unsigned)width : 1;
+    unsigned xHeight = height > 0 ? (unsigned)height : 1;
+    X11BeginTrap();
+    Window window = XCreateWindow(display, parent, x, y, xWidth, xHeight, 0, visual->depth,
+                                  InputOutput, visual->visual, mask, &attributes);
+    if (X11EndTrap() != 0)
+        return None;
+    return window;
+}
+
+static void AddStructureNotify(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes))
+        XSelectInput(display, window, attributes.your_event_mask | StructureNotifyMask);
+}
+
+static Window ParentOf(Display* display, Window window)
+{
+    Window root, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return None;
+    if (children)
+        XFree(children);
+    return parent == root ? None : parent;
+}
+
+// Only to learn when it goes away, and when it or an ancestor is unmapped
+// (a settings dialog iconified, its preview pane hidden); input stays theirs.
+static void WatchHost(HWND host)
+{
+    Display* display = X11Display();
+    X11BeginTrap();
+    for (Window w = X11Window(host); w != None; w = ParentOf(display, w))
+        AddStructureNotify(display, w);
+    X11EndTrap();
+}
+
+void X11WatchHosts()
+{
+    for (WindowRecord& r : Windows)
+        if (r.hwnd && r.parent && !FindWindowRecord(r.parent))
+            WatchHost(r.parent);
+}
+
+HWND X11CreateWindow(const NativeWindowSpec& spec)
+{
+    if (!X11WindowVisual())
+        return nullptr;
+    Window xParent = spec.parent ? X11Window(spec.parent) : DefaultRootWindow(X11Display());
+    Window xid = CreateXWindow(xParent, spec.x, spec.y, spec.width, spec.height,
+                               spec.blackBackground, spec.topMost,
+                               EventMask(spec.foreignHosted, !spec.parent));
+    if (xid == None)
+        return nullptr;
+    if (spec.parent && !FindWindowRecord(spec.parent))
+        WatchHost(spec.parent);
+    X11SetWindowNames(xid, spec.className, spec.title);
+    if (spec.icon)
+        X11SetWindowIcon(xid, spec.icon);
+    return X11Handle(xid);
+}
+
+void X11DestroyWindow(HWND hwnd)
+{
+    X11BeginTrap();
+    XDestroyWindow(X11Display(), X11Window(hwnd));
+    X11EndTrap();
+}
+
+void X11ShowWindow(HWND hwnd, bool topLevel)
+{
+    if (topLevel)
+        XMapRaised(X11Display(), X11Window(hwnd));
+    else
+        XMapWindow(X11Display(), X11Window(hwnd));
+}
+
+// Asked of the server, not worked out from the events: whether a window is
+// viewable depends on every ancestor, and an event names only the one that
+// changed, which may be one we never heard of before a window manager framed
+// the host.
+void X11CheckMapStates()
+{
+    Display* display = X11Display();
+    for (WindowRecord& r : Windows) {
+        if (!r.hwnd || r.destroying || r.nativeGone)
+            continue;
+        XWindowAttributes attributes;
+        X11BeginTrap();
+        Status ok = XGetWindowAttributes(display, X11Window(r.hwnd), &attributes);
+        if (X11EndTrap() != 0 || !ok)
+            continue;
+        UserWindowViewable(r.hwnd, attributes.map_state == IsViewable);
+    }
+}
+
+bool X11ForeignWindowExists(HWND hwnd)
+{
+    return X11WindowExists(X11Window(hwnd));
+}
+
+BOOL X11ForeignClientRect(HWND hwnd, RECT* rect)
+{
+    XWindowAttributes attributes;
+    X11BeginTrap();
+    Status ok = XGetWindowAttributes(X11Display(), X11Window(hwnd), &attributes);
+    if (X11EndTrap() != 0 || !ok)
+        return FALSE;
+    rect->right = attributes.width;
+    rect->bottom = attributes.height;
+    return TRUE;
+}
+
+BOOL X11SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags)
+{
+    Display* display = X11Display();
+    Window window = X11Window(hwnd);
+    X11BeginTrap();
+    if (!(flags & SWP_NOMOVE))
+        XMoveWindow(display, window, x, y);
+    if (!(flags & SWP_NOSIZE) && width > 0 && height > 0)
+        XResizeWindow(display, window, (unsigned)width, (unsigned)height);
+    if (after == HWND_TOPMOST)
+        XRaiseWindow(display, window);
+    return X11EndTrap() == 0 ? TRUE : FALSE;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/user/user_driver.h"
+
+// The X windows under the records of platform/user/window.h.
+
+// Every window gets the GL visual and a colormap of its own, named, with its
+// icon, and its foreign host watched; null without a GL visual or if the
+// server refuses.
+HWND X11CreateWindow(const NativeWindowSpec& spec);
+void X11DestroyWindow(HWND hwnd);
+void X11ShowWindow(HWND hwnd, bool topLevel);
+BOOL X11SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
+// Of another client's window.
+bool X11ForeignWindowExists(HWND hwnd);
+BOOL X11ForeignClientRect(HWND hwnd, RECT* rect);
+
+// Asks the server which of our windows are viewable, after a window that
+// may be one of their ancestors was mapped or unmapped.
+void X11CheckMapStates();
+
+// Watches the hosts of our hosted windows and all their ancestors for being
+// mapped, unmapped, reparented and destroyed; again after a reparenting.
+void X11WatchHosts();

@@ -1,0 +1,463 @@
+// The portable half of the Win32 subset on a driver of the test's own, with
+// no X server: what the core decides by itself, given the native events a
+// driver reports, and what it asks of the driver.
+#include "platform/user/signals.h"
+#include "platform/user/timers.h"
+#include "platform/user/user_driver.h"
+#include "platform/win32.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <time.h>
+#include <vector>
+
+namespace {
+
+// What the driver was asked to do, in order, as "call handle".
+std::vector<std::string> DriverCalls;
+// Native events the driver hands over, one per processEvents call.
+std::deque<std::function<void()>> PendingEvents;
+uintptr_t NextHandle = 0x100;
+bool RefuseWindows;
+
+std::string Named(const char* call, HWND hwnd)
+{
+    return std::string(call) + " " + std::to_string((uintptr_t)hwnd);
+}
+
+HWND TestCreate(const NativeWindowSpec&)
+{
+    if (RefuseWindows)
+        return nullptr;
+    HWND hwnd = (HWND)NextHandle++;
+    DriverCalls.push_back(Named("create", hwnd));
+    return hwnd;
+}
+
+void TestDestroy(HWND hwnd)
+{
+    DriverCalls.push_back(Named("destroy", hwnd));
+}
+
+void TestShow(HWND hwnd, bool)
+{
+    DriverCalls.push_back(Named("show", hwnd));
+}
+
+void TestTakeInput(HWND hwnd)
+{
+    DriverCalls.push_back(Named("takeInput", hwnd));
+}
+
+void TestReleaseInput()
+{
+    DriverCalls.push_back("releaseInput");
+}
+
+BOOL TestSetWindowPos(HWND, HWND, int, int, int, int, UINT)
+{
+    return TRUE;
+}
+
+bool TestExists(HWND)
+{
+    return false;
+}
+
+BOOL TestClientRect(HWND, RECT*)
+{
+    return FALSE;
+}
+
+HWND TestFindWindow(LPCSTR, LPCSTR)
+{
+    return nullptr;
+}
+
+BOOL TestSetForeground(HWND)
+{
+    return FALSE;
+}
+
+HWND TestGetForeground()
+{
+    return nullptr;
+}
+
+int TestMetrics(int)
+{
+    return 0;
+}
+
+bool TestProcessEvents()
+{
+    if (PendingEvents.empty())
+        return false;
+    std::function<void()> event = PendingEvents.front();
+    PendingEvents.pop_front();
+    event();
+    return true;
+}
+
+// Nothing native will ever come: waiting is sleeping until the timeout.
+void TestWait(int timeoutMs, int)
+{
+    DriverCalls.push_back("wait " + std::to_string(timeoutMs));
+    if (timeoutMs < 0) {
+        ADD_FAILURE() << "the loop would wait for ever";
+        PostQuitMessage(-1);
+        return;
+    }
+    timespec pause = {timeoutMs / 1000, (long)(timeoutMs % 1000) * 1000000};
+    nanosleep(&pause, nullptr);
+}
+
+BOOL TestCursorPos(POINT*)
+{
+    return FALSE;
+}
+
+HCURSOR TestSetCursor(HCURSOR)
+{
+    return nullptr;
+}
+
+INT_PTR TestDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC)
+{
+    return -1;
+}
+
+BOOL TestEndDialog(HWND, INT_PTR)
+{
+    return FALSE;
+}
+
+int TestChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR*)
+{
+    return 1;
+}
+
+BOOL TestSetPixelFormat(HDC, int, const PIXELFORMATDESCRIPTOR*)
+{
+    return TRUE;
+}
+
+HGLRC TestCreateContext(HDC)
+{
+    return nullptr;
+}
+
+BOOL TestMakeCurrent(HDC, HGLRC)
+{
+    return TRUE;
+}
+
+BOOL TestDeleteContext(HGLRC)
+{
+    return TRUE;
+}
+
+BOOL TestSwapBuffers(HDC)
+{
+    return TRUE;
+}
+
+const UserDriver TEST_DRIVER = {
+    TestCreate,
+    TestDestroy,
+    TestShow,
+    TestTakeInput,
+    TestReleaseInput,
+    TestSetWindowPos,
+    TestExists,
+    TestClientRect,
+    TestFindWindow,
+    TestSetForeground,
+    TestGetForeground,
+    TestMetrics,
+    TestProcessEvents,
+    TestWait,
+    TestCursorPos,
+    TestSetCursor,
+    TestDialogBox,
+    TestEndDialog,
+    TestChoosePixelFormat,
+    TestSetPixelFormat,
+    TestCreateContext,
+    TestMakeCurrent,
+    TestDeleteContext,
+    TestSwapBuffers,
+};
+
+struct Seen {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Seen> Delivered;
+LRESULT CreateAnswer;
+
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Delivered.push_back({hwnd, msg, wParam, lParam});
+    return msg == WM_CREATE ? CreateAnswer : DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class UserCore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseDriver(&TEST_DRIVER);
+        static ATOM registered = [] {
+            WNDCLASS recording = {};
+            recording.lpfnWndProc = RecordingProc;
+            recording.lpszClassName = "Recording";
+            return RegisterClass(&recording);
+        }();
+        ASSERT_NE(registered, 0);
+        DriverCalls.clear();
+        PendingEvents.clear();
+        Delivered.clear();
+        CreateAnswer = 0;
+        RefuseWindows = false;
+    }
+
+    // Every window and message of a test goes with it.
+    void TearDown() override
+    {
+        DestroyAllWindows();
+        PendingEvents.clear();
+        PostQuitMessage(0);
+        MSG msg;
+        while (GetMessage(&msg, nullptr, 0, 0)) { }
+        EXPECT_EQ(WindowCount, 0);
+    }
+
+    static HWND Create(DWORD style, int width = 100, int height = 80, HWND parent = nullptr)
+    {
+        return CreateWindowEx(0, "Recording", "t", style, 0, 0, width, height, parent, nullptr,
+                              nullptr, nullptr);
+    }
+
+    // A shown top-level window the window system says is on screen.
+    static HWND CreateSeen()
+    {
+        HWND hwnd = Create(WS_POPUP | WS_VISIBLE);
+        UserWindowViewable(hwnd, true);
+        return hwnd;
+    }
+
+    static MSG Next()
+    {
+        MSG msg = {};
+        EXPECT_TRUE(GetMessage(&msg, nullptr, 0, 0)) << "the loop ended";
+        return msg;
+    }
+
+    // The windows that got WM_DESTROY, in the order they got it.
+    static std::vector<HWND> Destroyed()
+    {
+        std::vector<HWND> result;
+        for (const Seen& s : Delivered)
+            if (s.message == WM_DESTROY)
+                result.push_back(s.hwnd);
+        return result;
+    }
+};
+
+TEST_F(UserCore, PostedMessagesComeInOrderBeforeQuitAndPaint)
+{
+    HWND hwnd = Create(WS_POPUP);
+    PendingEvents.push_back([hwnd] { UserWindowExposed(hwnd); });
+    PostMessage(hwnd, WM_KEYDOWN, 1, 0);
+    PostMessage(hwnd, WM_LBUTTONDOWN, 2, 0);
+    PostMessage(hwnd, WM_KEYDOWN, 3, 0);
+    for (WPARAM expected : {1u, 2u, 3u})
+        EXPECT_EQ(Next().wParam, expected);
+    // With nothing posted the exposure is taken and becomes one WM_PAINT.
+    MSG paint = Next();
+    EXPECT_EQ(paint.message, (UINT)WM_PAINT);
+    EXPECT_EQ(paint.hwnd, hwnd);
+
+    PostMessage(hwnd, WM_KEYDOWN, 4, 0);
+    PostQuitMessage(7);
+    EXPECT_EQ(Next().wParam, 4u) << "a message posted before the quit comes first";
+    MSG quit;
+    EXPECT_FALSE(GetMessage(&quit, nullptr, 0, 0));
+    EXPECT_EQ(quit.message, (UINT)WM_QUIT);
+    EXPECT_EQ(quit.wParam, 7u);
+}
+
+TEST_F(UserCore, SizeChangesMergeIntoTheLatestAndAnUnchangedSizeIsNone)
+{
+    HWND hwnd = Create(WS_POPUP, 100, 80);
+    PendingEvents.push_back([hwnd] {
+        UserWindowResized(hwnd, 100, 80);
+        UserWindowResized(hwnd, 300, 200);
+        PostMessage(hwnd, WM_KEYDOWN, 1, 0);
+        UserWindowResized(hwnd, 320, 240);
+    });
+    MSG first = Next();
+    EXPECT_EQ(first.message, (UINT)WM_SIZE) << "the size keeps its place in the queue";
+    EXPECT_EQ(first.lParam, MAKELPARAM(320, 240));
+    EXPECT_EQ(Next().message, (UINT)WM_KEYDOWN);
+    RECT rect;
+    ASSERT_TRUE(GetClientRect(hwnd, &rect));
+    EXPECT_EQ(rect.right, 320);
+    EXPECT_EQ(rect.bottom, 240);
+}
+
+TEST_F(UserCore, RefusedCreationLeavesNoWindow)
+{
+    const struct {
+        const char* name;
+        bool driverRefuses;
+        LRESULT createAnswer;
+        int destroys; // asked of the driver
+    } cases[] = {
+        {"the window system refuses", true, 0, 0},
+        {"WM_CREATE answers -1", false, -1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverCalls.clear();
+        RefuseWindows = c.driverRefuses;
+        CreateAnswer = c.createAnswer;
+        EXPECT_EQ(Create(WS_POPUP | WS_VISIBLE), nullptr);
+        EXPECT_EQ(WindowCount, 0);
+        int destroys = 0;
+        for (const std::string& call : DriverCalls) {
+            destroys += call.rfind("destroy", 0) == 0;
+            EXPECT_NE(call.rfind("show", 0), 0u) << "a refused window was shown";
+        }
+        EXPECT_EQ(destroys, c.destroys);
+    }
+}
+
+TEST_F(UserCore, DestroyTellsTheParentFirstAndTheDriverOnce)
+{
+    HWND parent = Create(WS_POPUP);
+    HWND child = Create(WS_CHILD, 10, 10, parent);
+    HWND grandchild = Create(WS_CHILD, 5, 5, child);
+    PostMessage(child, WM_KEYDOWN, 1, 0);
+    SetTimer(grandchild, 1, 10, nullptr);
+    DriverCalls.clear();
+
+    ASSERT_TRUE(DestroyWindow(parent));
+    EXPECT_EQ(Destroyed(), (std::vector<HWND> {parent, child, grandchild}));
+    // X destroys a window's subwindows with it.
+    EXPECT_EQ(DriverCalls, std::vector<std::string> {Named("destroy", parent)});
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(PostMessage(child, WM_KEYDOWN, 2, 0));
+    EXPECT_EQ(TimerTimeoutMs(), -1) << "a destroyed window's timer is still set";
+    PostQuitMessage(0);
+    MSG msg;
+    EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0)) << "a destroyed window's message came";
+}
+
+TEST_F(UserCore, AWindowGoneBehindOurBackIsDestroyedWithoutTheDriver)
+{
+    HWND parent = Create(WS_POPUP | WS_VISIBLE);
+    HWND child = Create(WS_CHILD | WS_VISIBLE, 10, 10, parent);
+    DriverCalls.clear();
+    PendingEvents.push_back([parent] { UserWindowGone(parent); });
+    PendingEvents.push_back([] { PostQuitMessage(0); });
+    MSG msg;
+    EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(Destroyed(), (std::vector<HWND> {parent, child}));
+    EXPECT_EQ(WindowCount, 0);
+    EXPECT_EQ(DriverCalls, std::vector<std::string> {}) << "asked to destroy a window already gone";
+}
+
+TEST_F(UserCore, AFullScreenWindowTakesInputAndGivesItBackWhenDestroyed)
+{
+    HWND hwnd = CreateWindowEx(WS_EX_TOPMOST, "Recording", "t", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
+                               nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    DestroyWindow(hwnd);
+    EXPECT_EQ(DriverCalls,
+              (std::vector<std::string> {Named("create", hwnd), Named("show", hwnd),
+                                         Named("takeInput", hwnd), Named("destroy", hwnd),
+                                         "releaseInput"}));
+}
+
+TEST_F(UserCore, SetTimerWithTheSameIdReplacesItsPeriod)
+{
+    HWND hwnd = CreateSeen();
+    EXPECT_EQ(SetTimer(hwnd, 5, 60000, nullptr), 5u);
+    EXPECT_GT(TimerTimeoutMs(), 1000);
+    EXPECT_EQ(SetTimer(hwnd, 5, 20, nullptr), 5u);
+    EXPECT_LE(TimerTimeoutMs(), 20);
+    MSG tick = Next();
+    EXPECT_EQ(tick.message, (UINT)WM_TIMER);
+    EXPECT_EQ(tick.wParam, 5u);
+    EXPECT_TRUE(KillTimer(hwnd, 5));
+    EXPECT_FALSE(KillTimer(hwnd, 5));
+    EXPECT_EQ(TimerTimeoutMs(), -1);
+}
+
+TEST_F(UserCore, MissedTicksCollapseIntoOne)
+{
+    HWND hwnd = CreateSeen();
+    SetTimer(hwnd, 1, 200, nullptr);
+    timespec late = {0, 700 * 1000 * 1000};
+    nanosleep(&late, nullptr);
+    EXPECT_EQ(Next().message, (UINT)WM_TIMER);
+    // Three periods went by; the next tick is one period from the last.
+    EXPECT_GT(TimerTimeoutMs(), 0);
+}
+
+TEST_F(UserCore, TimersOfAWindowNoOneCanSeeAreHeld)
+{
+    const struct {
+        const char* name;
+        std::function<void(HWND)> hide, show;
+    } cases[] = {
+        {"unmapped", [](HWND h) { UserWindowViewable(h, false); },
+         [](HWND h) { UserWindowViewable(h, true); }},
+        {"fully obscured", [](HWND h) { UserWindowObscured(h, true); },
+         [](HWND h) { UserWindowObscured(h, false); }},
+        {"of no size", [](HWND h) { UserWindowResized(h, 0, 80); },
+         [](HWND h) { UserWindowResized(h, 100, 80); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND hwnd = CreateSeen();
+        SetTimer(hwnd, 1, 50, nullptr);
+        EXPECT_GE(TimerTimeoutMs(), 0);
+        c.hide(hwnd);
+        EXPECT_EQ(TimerTimeoutMs(), -1) << "the loop would wake for a window no one sees";
+        c.show(hwnd);
+        EXPECT_GE(TimerTimeoutMs(), 0);
+        MSG msg = Next();
+        while (msg.message == WM_SIZE)
+            msg = Next();
+        EXPECT_EQ(msg.message, (UINT)WM_TIMER);
+        DestroyWindow(hwnd);
+    }
+}
+
+TEST_F(UserCore, AWindowNeverShownIsNotHeld)
+{
+    HWND hwnd = Create(WS_POPUP);
+    SetTimer(hwnd, 1, 10, nullptr);
+    EXPECT_GE(TimerTimeoutMs(), 0);
+    EXPECT_EQ(Next().message, (UINT)WM_TIMER);
+}
+
+TEST_F(UserCore, ANewlyMappedWindowIsNotTakenToBeCovered)
+{
+    HWND hwnd = CreateSeen();
+    SetTimer(hwnd, 1, 10, nullptr);
+    UserWindowObscured(hwnd, true);
+    UserWindowViewable(hwnd, false);
+    // Mapped again, it is seen until the window system says otherwise.
+    UserWindowViewable(hwnd, true);
+    EXPECT_GE(TimerTimeoutMs(), 0);
+}
+
+} // namespace
