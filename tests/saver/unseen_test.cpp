@@ -256,8 +256,10 @@ TEST_F(Unseen, HeldPreviewEndsCleanly)
         XSync(display, False);
         ExitResult result = WaitSaverExit();
         ASSERT_TRUE(result.finished) << "still running";
-        EXPECT_FALSE(result.signalled) << "killed by signal " << result.code;
-        EXPECT_EQ(result.code, 0);
+        // A caught SIGTERM ends the process by that signal once everything
+        // is released, as it does when nothing is held.
+        EXPECT_EQ(result.signalled, !c.destroyHost) << "ended with " << result.code;
+        EXPECT_EQ(result.code, c.destroyHost ? 0 : SIGTERM);
         if (!c.destroyHost)
             XDestroyWindow(display, topLevel);
         XSync(display, False);
