@@ -7,6 +7,7 @@
 #include "platform/x11/x11_queue.h"
 #include "platform/x11/x11_trap.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,9 +31,11 @@ int main(int argc, char** argv)
     int status;
     if (AnswerWithoutDisplay(args, &status))
         return status;
-    X11UseDisplay(args.display);
+    if (!X11OpenDisplay(args.display)) {
+        std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(args.display));
+        return 1;
+    }
     X11InstallErrorHandlers();
-    Display* display = X11Display();
     X11ShowFps = args.showFps;
     std::string commandLine = JoinArguments(argc, argv);
     if (args.kind == DAEMON_HOST_NONE) {
@@ -44,7 +47,7 @@ int main(int argc, char** argv)
     }
     static char moduleToken;
     int result = WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
-    XCloseDisplay(display);
+    X11CloseDisplay();
     X11EndBySignal();
     return result;
 }

@@ -16,6 +16,7 @@ public:
     {
         ASSERT_TRUE(StartXvfb(1024, 768, &Server));
         setenv("DISPLAY", Server.name.c_str(), 1);
+        ASSERT_NE(X11OpenDisplay(Server.name.c_str()), nullptr);
         X11InstallErrorHandlers();
         Other = XOpenDisplay(Server.name.c_str());
         ASSERT_NE(Other, nullptr);
@@ -24,7 +25,7 @@ public:
     void TearDown() override
     {
         XCloseDisplay(Other);
-        XCloseDisplay(X11Display());
+        X11CloseDisplay();
         StopXvfb(&Server);
     }
 };
