@@ -13,6 +13,8 @@ static MSG Queue[QUEUE_CAPACITY];
 static int QueueHead, QueueCount;
 static bool QuitPosted;
 static int QuitCode;
+static int FailureStatus;  // 0: none under way
+static bool FailureActedOn;
 static int SignalPipe[2] = {-1, -1};
 
 static MSG& QueueAt(int i)
@@ -57,7 +59,26 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 void PostQuitMessage(int exitCode)
 {
     QuitPosted = true;
-    QuitCode = exitCode;
+    QuitCode = FailureStatus ? FailureStatus : exitCode;
+}
+
+bool X11EndLoopInFailure(int status)
+{
+    if (FailureStatus)
+        return false;
+    FailureStatus = status;
+    FailureActedOn = false;
+    return true;
+}
+
+static bool TakeFailure()
+{
+    if (!FailureStatus || FailureActedOn)
+        return false;
+    FailureActedOn = true;
+    X11DestroyAllWindows();
+    PostQuitMessage(FailureStatus);
+    return true;
 }
 
 void X11ForgetMessages(HWND hwnd)
@@ -180,15 +201,19 @@ static void WaitForInput(int timeoutMs)
     poll(fds, SignalPipe[0] >= 0 ? 2 : 1, timeoutMs);
 }
 
-// Posted messages first, then the quit, then the X events, which post more;
+// A failure first, which destroys every window; then posted messages, then
+// the quit, then the X events, which post more;
 // paint and timer messages are made up only when nothing else waits.
 BOOL GetMessage(MSG* msg, HWND, UINT, UINT)
 {
     for (;;) {
+        if (TakeFailure())
+            continue;
         if (TakePosted(msg))
             return TRUE;
         if (QuitPosted) {
             QuitPosted = false;
+            FailureStatus = 0;
             *msg = MSG{nullptr, WM_QUIT, (WPARAM)QuitCode, 0, 0, {0, 0}};
             return FALSE;
         }

@@ -13,6 +13,13 @@ bool X11TakeDueTimer(MSG* msg);
 // (or only the held timers of windows no one can see).
 int X11TimerTimeoutMs();
 
+// A failure the program cannot go on after, in calls whose results it does
+// not examine (its GL set-up): the next GetMessage destroys every window, as
+// a signal does, and the loop ends with status, whatever quit code the
+// windows post on their way. Returns false, doing nothing, if a failure is
+// already under way: only the first one is told.
+bool X11EndLoopInFailure(int status);
+
 // SIGTERM and SIGINT end the message loop as if every window were closed,
 // and a running dialog as if it were cancelled. Installed first of all, so
 // that a signal during start-up is kept until a loop can act on it.
