@@ -7,6 +7,7 @@
 #include <GL/glx.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 // Every window is made with the one visual the view can draw with: double
 // buffered, with a depth buffer of at least this many bits. X fixes a
@@ -103,11 +104,14 @@ static void FailGl(const char* format, ...)
     va_end(args);
 }
 
-static const char* ErrorText(int code, char* text, int size)
+// What the server said to a request that failed, for the end of the line.
+static const char* Answer(int code, char* text, int size)
 {
     if (!code)
-        return "no X error";
-    XGetErrorText(X11Display(), code, text, size);
+        return "the GL library gave no reason";
+    std::snprintf(text, (size_t)size, "the X server answered ");
+    int used = (int)std::strlen(text);
+    XGetErrorText(X11Display(), code, text + used, size - used);
     return text;
 }
 
@@ -121,7 +125,7 @@ int ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR* format)
     }
     int depthBits = Config(X11Display(), *visual, GLX_DEPTH_SIZE);
     if (!format || format->cDepthBits > depthBits) {
-        FailGl("no OpenGL pixel format with a %d-bit depth buffer (the windows' visual has %d)",
+        FailGl("no OpenGL pixel format with a %d-bit depth buffer: the windows' visual has %d",
                format ? format->cDepthBits : 0, depthBits);
         return 0;
     }
@@ -132,7 +136,7 @@ BOOL SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 {
     DeviceContext* context = (DeviceContext*)dc;
     if (!context || index != THE_PIXEL_FORMAT || !X11WindowVisual()) {
-        FailGl("cannot set pixel format %d: the only one is %d", index, THE_PIXEL_FORMAT);
+        FailGl("no OpenGL pixel format %d: the only one is %d", index, THE_PIXEL_FORMAT);
         return FALSE;
     }
     context->format = index;
@@ -144,15 +148,15 @@ HGLRC wglCreateContext(HDC dc)
     DeviceContext* context = (DeviceContext*)dc;
     XVisualInfo* visual = X11WindowVisual();
     if (!context || !context->format || !visual) {
-        FailGl("cannot create an OpenGL context without a pixel format");
+        FailGl("no OpenGL context: the window has no pixel format");
         return nullptr;
     }
     X11BeginTrap();
     GLXContext glContext = glXCreateContext(context->display, visual, nullptr, True);
     int error = X11EndTrap();
     if (!glContext) {
-        char text[120];
-        FailGl("the X server made no OpenGL context (%s)", ErrorText(error, text, sizeof text));
+        char text[160];
+        FailGl("no OpenGL context: %s", Answer(error, text, sizeof text));
         return nullptr;
     }
     return (HGLRC)glContext;
@@ -171,8 +175,8 @@ BOOL wglMakeCurrent(HDC dc, HGLRC glContext)
                         : glXMakeCurrent(display, context->window, (GLXContext)glContext);
     int error = X11EndTrap();
     if (!made && !release && X11WindowExists(context->window)) {
-        char text[120];
-        FailGl("cannot make the OpenGL context current (%s)", ErrorText(error, text, sizeof text));
+        char text[160];
+        FailGl("the OpenGL context cannot be made current: %s", Answer(error, text, sizeof text));
     }
     return made ? TRUE : FALSE;
 }
