@@ -28,13 +28,13 @@ static bool GrabPointer(Display* display, Window window)
 }
 
 // Without a window manager nobody gives an override-redirect window the
-// keyboard: take the focus and both grabs ourselves.
+// keyboard: take the focus and both grabs ourselves. Either may be refused,
+// and the window may be destroyed meanwhile.
 void X11TakeInput(Window window)
 {
     Display* display = X11Display();
     X11BeginTrap();
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    X11EndTrap();
     bool keyboard = false, pointer = false;
     for (int attempt = 0; attempt < GRAB_ATTEMPTS && !(keyboard && pointer); ++attempt) {
         if (attempt > 0)
@@ -42,6 +42,7 @@ void X11TakeInput(Window window)
         keyboard = keyboard || GrabKeyboard(display, window);
         pointer = pointer || GrabPointer(display, window);
     }
+    X11EndTrap();
     if (WindowRecord* r = X11FindWindow(X11Handle(window)))
         r->ownsInput = true;
 }
@@ -49,8 +50,10 @@ void X11TakeInput(Window window)
 void X11ReleaseInput()
 {
     Display* display = X11Display();
+    X11BeginTrap();
     XUngrabKeyboard(display, CurrentTime);
     XUngrabPointer(display, CurrentTime);
+    X11EndTrap();
 }
 
 BOOL GetCursorPos(POINT* point)
