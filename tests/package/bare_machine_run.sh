@@ -27,7 +27,12 @@ Closure() {
 Closure $("$src/tools/install-deps.sh" --list test) >"$work/test-closure"
 # shellcheck disable=SC2046
 Closure $("$src/tools/install-deps.sh" --list run) >"$work/run-closure"
-comm -23 "$work/test-closure" "$work/run-closure" >"$work/hidden-packages"
+# Essential packages (dash's /bin/sh among them) are on every Debian machine,
+# whether or not anything in the run set names them.
+dpkg-query -W -f='${Package} ${Essential}\n' | awk '$2 == "yes" { print $1 }' | sort -u \
+  >"$work/essential"
+comm -23 "$work/test-closure" "$work/run-closure" | comm -23 - "$work/essential" \
+  >"$work/hidden-packages"
 [ -s "$work/hidden-packages" ] || { echo "bare_machine_run: nothing to hide" >&2; exit 1; }
 
 # dpkg's file lists, with merged-/usr paths written the way the overlay sees them.
