@@ -9,6 +9,7 @@
 #include "geometry/anim_phase.h"
 #include "geometry/knot_mesh.h"
 #include "platform/win32.h"
+#include "platform/x11/display.h"
 #include "platform/x11/x11_driver.h"
 #include "render/frame.h"
 #include "render/view_window.h"
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
     }
     setenv("DISPLAY", server.name.c_str(), 1);
     UseDriver(&X11_DRIVER);
-    HWND view = CreateView();
+    HWND view = X11OpenDisplay(server.name.c_str()) ? CreateView() : nullptr;
     if (!view) {
         std::fprintf(stderr, "draw_bench: cannot create the view\n");
         StopXvfb(&server);
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
 
     FrameCost draw = TimeFrames(60);
     DestroyWindow(view);
+    X11CloseDisplay();
     StopXvfb(&server);
 
     double perVertex = MedianMicros(BuildPerVertex);

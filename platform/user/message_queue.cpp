@@ -12,6 +12,8 @@ static MSG Queue[QUEUE_CAPACITY];
 static int QueueHead, QueueCount;
 static bool QuitPosted;
 static int QuitCode;
+static int FailureStatus;  // 0: none under way
+static bool FailureActedOn;
 
 static MSG& QueueAt(int i)
 {
@@ -55,7 +57,26 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 void PostQuitMessage(int exitCode)
 {
     QuitPosted = true;
-    QuitCode = exitCode;
+    QuitCode = FailureStatus ? FailureStatus : exitCode;
+}
+
+bool EndLoopInFailure(int status)
+{
+    if (FailureStatus)
+        return false;
+    FailureStatus = status;
+    FailureActedOn = false;
+    return true;
+}
+
+static bool TakeFailure()
+{
+    if (!FailureStatus || FailureActedOn)
+        return false;
+    FailureActedOn = true;
+    DestroyAllWindows();
+    PostQuitMessage(FailureStatus);
+    return true;
 }
 
 void ForgetMessages(HWND hwnd)
@@ -101,15 +122,19 @@ static bool TakeSignal()
     return true;
 }
 
-// Posted messages first, then the quit, then the native events, which post more;
+// A failure first, which destroys every window; then posted messages, then
+// the quit, then the native events, which post more;
 // paint and timer messages are made up only when nothing else waits.
 BOOL GetMessage(MSG* msg, HWND, UINT, UINT)
 {
     for (;;) {
+        if (TakeFailure())
+            continue;
         if (TakePosted(msg))
             return TRUE;
         if (QuitPosted) {
             QuitPosted = false;
+            FailureStatus = 0;
             *msg = MSG{nullptr, WM_QUIT, (WPARAM)QuitCode, 0, 0, {0, 0}};
             return FALSE;
         }

@@ -7,6 +7,7 @@
 #include "platform/user/resources.h"
 #include "platform/user/signals.h"
 #include "platform/win32.h"
+#include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/window_names.h"
@@ -158,13 +159,12 @@ static void SetWindowProperties(Display* display, Window window, const DialogTem
                                 PixelRect size, HWND owner)
 {
     X11SetWindowNames(window, "#32770", t.title);
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
+    XChangeProperty(display, window, X11Atom(ATOM_NET_WM_NAME), X11Atom(ATOM_UTF8_STRING), 8,
                     PropModeReplace, (const unsigned char*)t.title, (int)std::strlen(t.title));
-    Atom dialogType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False),
-                    XA_ATOM, 32, PropModeReplace, (const unsigned char*)&dialogType, 1);
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Atom dialogType = X11Atom(ATOM_NET_WM_WINDOW_TYPE_DIALOG);
+    XChangeProperty(display, window, X11Atom(ATOM_NET_WM_WINDOW_TYPE), XA_ATOM, 32,
+                    PropModeReplace, (const unsigned char*)&dialogType, 1);
+    Atom deleteWindow = X11Atom(ATOM_WM_DELETE_WINDOW);
     XSetWMProtocols(display, window, &deleteWindow, 1);
 
     // Fixed size, like a dialog frame: the window manager offers no resizing.
@@ -345,9 +345,7 @@ static void OnMapped()
 
 static void OnClientMessage(const XClientMessageEvent& event)
 {
-    Display* display = Dialog.display;
-    if (event.message_type == XInternAtom(display, "WM_PROTOCOLS", False) &&
-        (Atom)event.data.l[0] == XInternAtom(display, "WM_DELETE_WINDOW", False))
+    if (X11IsCloseRequest(event))
         SendCommand(IDCANCEL, 0, None);  // the close box cancels, as Escape does
 }
 

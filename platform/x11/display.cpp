@@ -1,24 +1,28 @@
 #include "platform/x11/display.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/x11/atoms.h"
 
-static const char* DisplayName;
+static Display* Connection;
 
-void X11UseDisplay(const char* name)
+Display* X11OpenDisplay(const char* name)
 {
-    DisplayName = name;
+    Display* display = XOpenDisplay(name);
+    if (display && !X11InternAtoms(display)) {
+        XCloseDisplay(display);
+        display = nullptr;
+    }
+    Connection = display;
+    return display;
 }
 
 Display* X11Display()
 {
-    static Display* display = nullptr;
-    if (!display) {
-        display = XOpenDisplay(DisplayName);
-        if (!display) {
-            std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(DisplayName));
-            std::exit(1);
-        }
-    }
-    return display;
+    return Connection;
+}
+
+void X11CloseDisplay()
+{
+    if (Connection)
+        XCloseDisplay(Connection);
+    Connection = nullptr;
 }

@@ -5,11 +5,12 @@
 #include <X11/Xlib.h>
 #include <cstdint>
 
-// The one X connection of the process, opened on first use from the name
-// given to X11UseDisplay, or from $DISPLAY without one. Without a display
-// the process prints one line and exits with 1.
+// The one X connection of the process. X11OpenDisplay opens it by name, or
+// from $DISPLAY for null, and interns the atoms; it returns null, saying
+// nothing, if the server cannot be reached. X11Display only returns it.
+Display* X11OpenDisplay(const char* name);
 Display* X11Display();
-void X11UseDisplay(const char* name);
+void X11CloseDisplay();
 
 // A Win32 handle and the X window it stands for.
 inline Window X11Window(void* hwnd)

@@ -66,13 +66,13 @@ static bool IsGlxVanishedDrawable(int code)
            glxError == GLX_BAD_CURRENT_DRAWABLE || glxError == GLX_BAD_WINDOW;
 }
 
+// Outside a trap: a host window, or a drawable under it, can be destroyed
+// by its owner between any two of our requests, and that is no fault of
+// ours. Every other error is, and says so.
 static int OnError(Display* display, XErrorEvent* error)
 {
-    // A host window, or a drawable under it, can be destroyed by its owner
-    // between any two of our requests.
     int code = error->error_code;
-    if (code == BadWindow || code == BadDrawable || code == BadMatch ||
-        IsGlxVanishedDrawable(code))
+    if (code == BadWindow || code == BadDrawable || IsGlxVanishedDrawable(code))
         return 0;
     char text[160];
     XGetErrorText(display, code, text, sizeof text);

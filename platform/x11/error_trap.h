@@ -10,6 +10,7 @@ int X11EndTrap();
 // Whether an X window exists right now.
 bool X11WindowExists(Window window);
 
-// Errors about windows that vanished are expected and ignored; losing the
-// server ends the process at once.
+// Outside a trap, errors about windows that vanished are expected and
+// ignored, and any other is reported in one line on stderr; losing the
+// server ends the process at once, with status 1, wherever it is noticed.
 void X11InstallErrorHandlers();

@@ -1,28 +1,22 @@
 #include "platform/x11/glx.h"
 
+#include "platform/user/message_queue.h"
 #include "platform/user/window.h"
 #include "platform/x11/display.h"
+#include "platform/x11/error_trap.h"
 #include "platform/x11/fps_overlay.h"
 
 #include <GL/glx.h>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
-// What a visual must give, best first. The first is what the view asks for;
-// the others keep the saver running on displays that lack it.
-struct VisualWish {
-    bool doubleBuffer;
-    int depthBits;
-    bool exactDepth;
-};
-
-static const VisualWish VISUAL_WISHES[] = {
-    {true, 16, true},
-    {true, 16, false},
-    {true, 1, false},
-    {false, 16, false},
-    {false, 1, false},
-};
-constexpr int WISH_COUNT = sizeof VISUAL_WISHES / sizeof VISUAL_WISHES[0];
+// Every window is made with the one visual the view can draw with: double
+// buffered, with a depth buffer of at least this many bits. X fixes a
+// window's visual when it is created, so this visual is the one pixel format
+// there is.
+constexpr int WINDOW_DEPTH_BITS = 16;
+constexpr int THE_PIXEL_FORMAT = 1;
 
 static int Config(Display* display, XVisualInfo& visual, int attribute)
 {
@@ -30,33 +24,42 @@ static int Config(Display* display, XVisualInfo& visual, int attribute)
     return glXGetConfig(display, &visual, attribute, &value) == 0 ? value : 0;
 }
 
-static bool Fits(Display* display, XVisualInfo& visual, const VisualWish& wish)
+static bool Fits(Display* display, XVisualInfo& visual)
 {
-    int depth = Config(display, visual, GLX_DEPTH_SIZE);
     return (visual.c_class == TrueColor || visual.c_class == DirectColor) &&
            Config(display, visual, GLX_USE_GL) && Config(display, visual, GLX_RGBA) &&
            Config(display, visual, GLX_LEVEL) == 0 && Config(display, visual, GLX_RED_SIZE) > 0 &&
-           (Config(display, visual, GLX_DOUBLEBUFFER) != 0) == wish.doubleBuffer &&
-           (wish.exactDepth ? depth == wish.depthBits : depth >= wish.depthBits);
+           Config(display, visual, GLX_DOUBLEBUFFER) &&
+           Config(display, visual, GLX_DEPTH_SIZE) >= WINDOW_DEPTH_BITS;
 }
 
-// The first visual that fits, preferring the screen's own depth (a 32-bit
-// visual would let a compositor see through the knot's background).
-static bool FindVisual(const VisualWish& wish, XVisualInfo* found)
+// Whether a fitting visual is better than the best so far: the fewest depth
+// bits first, for the facets that win depend on the depth buffer's
+// precision, and the knot must look the same wherever 16 bits exist; then
+// the screen's own depth (a 32-bit visual would let a compositor see
+// through the knot's background); then the server's order.
+static bool Better(Display* display, XVisualInfo& visual, XVisualInfo& best, int screenDepth)
+{
+    int bits = Config(display, visual, GLX_DEPTH_SIZE);
+    int bestBits = Config(display, best, GLX_DEPTH_SIZE);
+    if (bits != bestBits)
+        return bits < bestBits;
+    return visual.depth == screenDepth && best.depth != screenDepth;
+}
+
+static bool FindVisual(XVisualInfo* found)
 {
     Display* display = X11Display();
     XVisualInfo pattern = {};
     pattern.screen = DefaultScreen(display);
     int count = 0;
     XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask, &pattern, &count);
+    int screenDepth = DefaultDepth(display, pattern.screen);
     int best = -1;
-    for (int i = 0; i < count; ++i) {
-        if (!Fits(display, visuals[i], wish))
-            continue;
-        if (best < 0 || (visuals[i].depth == DefaultDepth(display, pattern.screen) &&
-                         visuals[best].depth != visuals[i].depth))
+    for (int i = 0; i < count; ++i)
+        if (Fits(display, visuals[i]) &&
+            (best < 0 || Better(display, visuals[i], visuals[best], screenDepth)))
             best = i;
-    }
     if (best >= 0)
         *found = visuals[best];
     if (visuals)
@@ -64,46 +67,80 @@ static bool FindVisual(const VisualWish& wish, XVisualInfo* found)
     return best >= 0;
 }
 
+static void ExplainMissingVisual()
+{
+    int errorBase, eventBase;
+    if (!glXQueryExtension(X11Display(), &errorBase, &eventBase))
+        std::fprintf(stderr, "wirlo: the X server has no OpenGL (GLX) extension\n");
+    else
+        std::fprintf(stderr,
+                     "wirlo: the X server offers no double-buffered OpenGL visual with a "
+                     "depth buffer of %d bits or more\n",
+                     WINDOW_DEPTH_BITS);
+}
+
 XVisualInfo* X11WindowVisual()
 {
     static XVisualInfo chosen;
     static int state = 0;  // 0 not looked for yet, 1 found, -1 none
-    for (int i = 0; state == 0 && i < WISH_COUNT; ++i)
-        if (FindVisual(VISUAL_WISHES[i], &chosen))
-            state = 1;
     if (state == 0) {
-        std::fprintf(stderr, "wirlo: the X server offers no OpenGL visual\n");
-        state = -1;
+        state = FindVisual(&chosen) ? 1 : -1;
+        if (state < 0)
+            ExplainMissingVisual();
     }
     return state > 0 ? &chosen : nullptr;
 }
 
-static bool Satisfies(const VisualWish& wish, const PIXELFORMATDESCRIPTOR& format)
+// The program examines no result of its GL set-up; what it cannot draw
+// without ends the message loop with 255, after one line saying what was
+// missing. Only the first failure speaks: the calls after it fail for it.
+static void FailGl(const char* format, ...)
 {
-    if ((format.dwFlags & PFD_DOUBLEBUFFER) && !wish.doubleBuffer)
-        return false;
-    return wish.depthBits >= format.cDepthBits;
+    if (!EndLoopInFailure(255))
+        return;
+    va_list args;
+    va_start(args, format);
+    std::fputs("wirlo: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+}
+
+// What the server said to a request that failed, for the end of the line.
+static const char* Answer(int code, char* text, int size)
+{
+    if (!code)
+        return "the GL library gave no reason";
+    std::snprintf(text, (size_t)size, "the X server answered ");
+    int used = (int)std::strlen(text);
+    XGetErrorText(X11Display(), code, text + used, size - used);
+    return text;
 }
 
 int X11ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR* format)
 {
-    XVisualInfo visual;
-    for (int i = 0; i < WISH_COUNT; ++i)
-        if (Satisfies(VISUAL_WISHES[i], *format) && FindVisual(VISUAL_WISHES[i], &visual))
-            return i + 1;
-    return 0;
+    // Without a visual no window exists, and that failure has been told.
+    XVisualInfo* visual = X11WindowVisual();
+    if (!visual) {
+        EndLoopInFailure(255);
+        return 0;
+    }
+    int depthBits = Config(X11Display(), *visual, GLX_DEPTH_SIZE);
+    if (!format || format->cDepthBits > depthBits) {
+        FailGl("no OpenGL pixel format with a %d-bit depth buffer: the windows' visual has %d",
+               format ? format->cDepthBits : 0, depthBits);
+        return 0;
+    }
+    return THE_PIXEL_FORMAT;
 }
 
-// An X window's visual is fixed at its creation: a format is accepted only
-// if it names the visual the window already has.
 BOOL X11SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 {
-    XVisualInfo visual;
-    XVisualInfo* own = X11WindowVisual();
     DeviceContext* context = (DeviceContext*)dc;
-    if (!context || !own || index < 1 || index > WISH_COUNT ||
-        !FindVisual(VISUAL_WISHES[index - 1], &visual) || visual.visualid != own->visualid)
+    if (!context || index != THE_PIXEL_FORMAT || !X11WindowVisual()) {
+        FailGl("no OpenGL pixel format %d: the only one is %d", index, THE_PIXEL_FORMAT);
         return FALSE;
+    }
     context->format = index;
     return TRUE;
 }
@@ -112,26 +149,48 @@ HGLRC X11CreateContext(HDC dc)
 {
     DeviceContext* context = (DeviceContext*)dc;
     XVisualInfo* visual = X11WindowVisual();
-    if (!context || !context->format || !visual)
+    if (!context || !context->format || !visual) {
+        FailGl("no OpenGL context: the window has no pixel format");
         return nullptr;
-    return (HGLRC)glXCreateContext(X11Display(), visual, nullptr, True);
+    }
+    X11BeginTrap();
+    GLXContext glContext = glXCreateContext(X11Display(), visual, nullptr, True);
+    int error = X11EndTrap();
+    if (!glContext) {
+        char text[160];
+        FailGl("no OpenGL context: %s", Answer(error, text, sizeof text));
+        return nullptr;
+    }
+    return (HGLRC)glContext;
 }
 
+// Releasing, and binding to a window whose host is being destroyed, may
+// fail on a drawable already gone; that failure is the host's going, which
+// its DestroyNotify reports, not a failure of GL.
 BOOL X11MakeCurrent(HDC dc, HGLRC glContext)
 {
     Display* display = X11Display();
     DeviceContext* context = (DeviceContext*)dc;
-    if (!context || !glContext)
-        return glXMakeCurrent(display, None, nullptr) ? TRUE : FALSE;
-    Window window = X11Window(context->window);
-    return glXMakeCurrent(display, window, (GLXContext)glContext) ? TRUE : FALSE;
+    bool release = !context || !glContext;
+    X11BeginTrap();
+    Window window = release ? None : X11Window(context->window);
+    Bool made = release ? glXMakeCurrent(display, None, nullptr)
+                        : glXMakeCurrent(display, window, (GLXContext)glContext);
+    int error = X11EndTrap();
+    if (!made && !release && X11WindowExists(window)) {
+        char text[160];
+        FailGl("the OpenGL context cannot be made current: %s", Answer(error, text, sizeof text));
+    }
+    return made ? TRUE : FALSE;
 }
 
 BOOL X11DeleteContext(HGLRC glContext)
 {
     if (!glContext)
         return FALSE;
+    X11BeginTrap();
     glXDestroyContext(X11Display(), (GLXContext)glContext);
+    X11EndTrap();
     return TRUE;
 }
 

@@ -31,14 +31,14 @@ static bool GrabPointer(Display* display, Window window)
 }
 
 // Without a window manager nobody gives an override-redirect window the
-// keyboard: take the focus and both grabs ourselves.
+// keyboard: take the focus and both grabs ourselves. Either may be refused,
+// and the window may be destroyed meanwhile.
 void X11TakeInput(HWND hwnd)
 {
     Window window = X11Window(hwnd);
     Display* display = X11Display();
     X11BeginTrap();
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    X11EndTrap();
     bool keyboard = false, pointer = false;
     for (int attempt = 0; attempt < GRAB_ATTEMPTS && !(keyboard && pointer); ++attempt) {
         if (attempt > 0)
@@ -46,13 +46,16 @@ void X11TakeInput(HWND hwnd)
         keyboard = keyboard || GrabKeyboard(display, window);
         pointer = pointer || GrabPointer(display, window);
     }
+    X11EndTrap();
 }
 
 void X11ReleaseInput()
 {
     Display* display = X11Display();
+    X11BeginTrap();
     XUngrabKeyboard(display, CurrentTime);
     XUngrabPointer(display, CurrentTime);
+    X11EndTrap();
 }
 
 BOOL X11GetCursorPos(POINT* point)

@@ -10,6 +10,7 @@
 #include "platform/x11/fps_overlay.h"
 #include "platform/x11/x11_driver.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -33,9 +34,11 @@ int main(int argc, char** argv)
     int status;
     if (AnswerWithoutDisplay(args, &status))
         return status;
-    X11UseDisplay(args.display);
+    if (!X11OpenDisplay(args.display)) {
+        std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(args.display));
+        return 1;
+    }
     X11InstallErrorHandlers();
-    Display* display = X11Display();
     X11ShowFps = args.showFps;
     UseDriver(&X11_DRIVER);
     std::string commandLine = JoinArguments(argc, argv);
@@ -48,7 +51,7 @@ int main(int argc, char** argv)
     }
     static char moduleToken;
     int result = WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
-    XCloseDisplay(display);
+    X11CloseDisplay();
     EndBySignal();
     return result;
 }

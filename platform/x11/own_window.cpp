@@ -6,6 +6,7 @@
 
 #include "platform/scrnsave_ids.h"
 #include "platform/win32.h"
+#include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/window_names.h"
@@ -45,13 +46,12 @@ static void SetHints(Display* display, Window window)
     XFree(size);
     XFree(wm);
     XFree(names);
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
+    XChangeProperty(display, window, X11Atom(ATOM_NET_WM_NAME), X11Atom(ATOM_UTF8_STRING), 8,
                     PropModeReplace, (const unsigned char*)OWN_TITLE, (int)std::strlen(OWN_TITLE));
     long pid = (long)getpid();
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                    PropModeReplace, (const unsigned char*)&pid, 1);
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XChangeProperty(display, window, X11Atom(ATOM_NET_WM_PID), XA_CARDINAL, 32, PropModeReplace,
+                    (const unsigned char*)&pid, 1);
+    Atom deleteWindow = X11Atom(ATOM_WM_DELETE_WINDOW);
     XSetWMProtocols(display, window, &deleteWindow, 1);
 }
 
@@ -85,13 +85,6 @@ static void CloseOwnWindow()
     OwnWindow = None;
 }
 
-static bool IsCloseRequest(const XClientMessageEvent& e)
-{
-    Display* display = X11Display();
-    return e.message_type == XInternAtom(display, "WM_PROTOCOLS", False) && e.format == 32 &&
-           (Atom)e.data.l[0] == XInternAtom(display, "WM_DELETE_WINDOW", False);
-}
-
 static bool IsCloseKey(XKeyEvent e)
 {
     char text[4] = {};
@@ -106,7 +99,7 @@ bool X11OwnWindowEvent(const XEvent& event)
         return false;
     switch (event.type) {
     case ClientMessage:
-        if (IsCloseRequest(event.xclient))
+        if (X11IsCloseRequest(event.xclient))
             CloseOwnWindow();
         return true;
     case KeyPress:

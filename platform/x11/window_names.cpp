@@ -1,6 +1,7 @@
 #include "platform/x11/window_names.h"
 
 #include "platform/user/icon_image.h"
+#include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 
@@ -9,17 +10,11 @@
 #include <cstring>
 #include <strings.h>
 
-static Atom ClassAtom()
-{
-    static Atom atom = XInternAtom(X11Display(), "WIRLO_CLASS", False);
-    return atom;
-}
-
 void X11SetWindowNames(Window window, const char* className, const char* title)
 {
     Display* display = X11Display();
     XStoreName(display, window, title);
-    XChangeProperty(display, window, ClassAtom(), XA_STRING, 8, PropModeReplace,
+    XChangeProperty(display, window, X11Atom(ATOM_WIRLO_CLASS), XA_STRING, 8, PropModeReplace,
                     (const unsigned char*)className, (int)std::strlen(className));
 }
 
@@ -38,7 +33,7 @@ void X11SetWindowIcon(Window window, const void* icon)
     for (int i = 0; i < count; ++i)
         data[2 + i] = (long)image->argb[i];
     Display* display = X11Display();
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+    XChangeProperty(display, window, X11Atom(ATOM_NET_WM_ICON), XA_CARDINAL, 32,
                     PropModeReplace, (const unsigned char*)data, 2 + count);
 }
 
@@ -48,7 +43,7 @@ static bool HasClass(Display* display, Window window, const char* className)
     int format;
     unsigned long count, after;
     unsigned char* value = nullptr;
-    if (XGetWindowProperty(display, window, ClassAtom(), 0, 16, False, XA_STRING, &type, &format,
+    if (XGetWindowProperty(display, window, X11Atom(ATOM_WIRLO_CLASS), 0, 16, False, XA_STRING, &type, &format,
                            &count, &after, &value) != Success || !value)
         return false;
     bool same = format == 8 && strcasecmp((const char*)value, className) == 0;

@@ -17,6 +17,7 @@ public:
     {
         ASSERT_TRUE(StartXvfb(1024, 768, &Server));
         setenv("DISPLAY", Server.name.c_str(), 1);
+        ASSERT_NE(X11OpenDisplay(Server.name.c_str()), nullptr);
         X11InstallErrorHandlers();
         UseDriver(&X11_DRIVER);
         Other = XOpenDisplay(Server.name.c_str());
@@ -26,7 +27,7 @@ public:
     void TearDown() override
     {
         XCloseDisplay(Other);
-        XCloseDisplay(X11Display());
+        X11CloseDisplay();
         StopXvfb(&Server);
     }
 };

@@ -6,6 +6,7 @@
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 
+#include <GL/glx.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <time.h>
@@ -25,6 +26,8 @@ LRESULT CreateResult = 0;
 // What each window saw of its children while its WM_DESTROY ran.
 std::vector<std::pair<HWND, bool>> ChildAliveAtDestroy;
 HWND WatchedChild;
+// Whether WM_DESTROY posts the quit, as a program's main window does.
+bool QuitOnDestroy;
 
 LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -34,6 +37,8 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return CreateResult;
     case WM_DESTROY:
         ChildAliveAtDestroy.push_back({hwnd, WatchedChild && IsWindow(WatchedChild)});
+        if (QuitOnDestroy)
+            PostQuitMessage(0);
         return 0;
     default:
         return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -51,6 +56,7 @@ protected:
         Log.clear();
         ChildAliveAtDestroy.clear();
         WatchedChild = nullptr;
+        QuitOnDestroy = false;
         CreateResult = 0;
     }
 
@@ -400,6 +406,72 @@ TEST_F(Win32Subset, TimersOfAWindowNoOneCanSeeAreHeld)
         XDestroyWindow(other, scene.outer);
         XSync(other, False);
     }
+}
+
+// What the knot's pictures were made with, wherever the server has it: a
+// double-buffered visual with exactly 16 depth bits, at the screen's depth.
+TEST_F(Win32Subset, WindowsGetTheFewestDepthBitsOfSixteenOrMoreDoubleBuffered)
+{
+    HWND hwnd = Create(WS_POPUP, 10, 10);
+    ASSERT_NE(hwnd, nullptr);
+    Display* other = OtherClient();
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(other, X11Window(hwnd), &attributes));
+    XVisualInfo pattern = {};
+    pattern.visualid = XVisualIDFromVisual(attributes.visual);
+    int count = 0;
+    XVisualInfo* visual = XGetVisualInfo(other, VisualIDMask, &pattern, &count);
+    ASSERT_EQ(count, 1);
+    int doubleBuffer = 0, depthBits = 0;
+    glXGetConfig(other, visual, GLX_DOUBLEBUFFER, &doubleBuffer);
+    glXGetConfig(other, visual, GLX_DEPTH_SIZE, &depthBits);
+    EXPECT_TRUE(doubleBuffer);
+    EXPECT_EQ(depthBits, 16);
+    EXPECT_EQ(visual->depth, DefaultDepth(other, DefaultScreen(other)));
+    XFree(visual);
+    DestroyWindow(hwnd);
+}
+
+// A program that examines no result of its GL set-up is stopped by the first
+// failure: one line says what was missing, every window gets its WM_DESTROY,
+// and the loop ends with 255 whatever quit code the windows post on the way.
+// Then the failure is spent, and the next loop ends as the program says.
+TEST_F(Win32Subset, AFailedGlSetUpEndsTheLoopWithMinusOneAfterOneLine)
+{
+    QuitOnDestroy = true;
+    HWND hwnd = Create(WS_POPUP | WS_VISIBLE, 64, 64);
+    ASSERT_NE(hwnd, nullptr);
+    HDC dc = GetDC(hwnd);
+    PIXELFORMATDESCRIPTOR deep = {};
+    deep.nSize = sizeof deep;
+    deep.nVersion = 1;
+    deep.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    deep.cColorBits = 24;
+    deep.cDepthBits = 32;
+
+    testing::internal::CaptureStderr();
+    int format = ChoosePixelFormat(dc, &deep);
+    BOOL set = SetPixelFormat(dc, format, &deep);
+    HGLRC context = wglCreateContext(dc);
+    wglMakeCurrent(dc, context);  // with no context: a release, which succeeds
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(format, 0);
+    EXPECT_FALSE(set);
+    EXPECT_EQ(context, nullptr);
+    EXPECT_EQ(said, "wirlo: no OpenGL pixel format with a 32-bit depth buffer: the windows' "
+                    "visual has 16\n");
+
+    MSG msg = {};
+    while (NextMessage(&msg) && msg.message != WM_QUIT)
+        DispatchMessage(&msg);
+    EXPECT_EQ(msg.message, (UINT)WM_QUIT);
+    EXPECT_EQ(msg.wParam, 255u);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(ChildAliveAtDestroy.size(), 1u) << "WM_DESTROY";
+
+    PostQuitMessage(0);
+    EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.wParam, 0u);
 }
 
 // Mesa's software GLX reads the answer of a failed geometry query; the

@@ -11,6 +11,7 @@
 
 #include "geometry/anim_phase.h"
 #include "platform/win32.h"
+#include "platform/x11/display.h"
 #include "platform/x11/x11_driver.h"
 #include "render/view_window.h"
 #include "tests/support/x_session.h"
@@ -94,6 +95,7 @@ protected:
         setenv("LP_NUM_THREADS", "1", 0);
         display = XOpenDisplay(server.name.c_str());
         ASSERT_NE(display, nullptr);
+        ASSERT_NE(X11OpenDisplay(server.name.c_str()), nullptr);
         host = CreateHostWindow(display, 0, 0, SIZE_X, SIZE_Y);
         UseDriver(&X11_DRIVER);
     }
@@ -102,6 +104,9 @@ protected:
     {
         if (display)
             XCloseDisplay(display);
+        // The layer's own connection stays open: closing it unloads Mesa's
+        // driver, and the suppressions above could no longer name the
+        // library its allocations came from.
         StopXvfb(&server);
     }
 
