@@ -1,5 +1,7 @@
 #include "tests/saver/saver_session.h"
 
+#include <cstdio>
+
 #include <csignal>
 
 void SaverSession::SetUp()
@@ -40,12 +42,16 @@ bool ShowsKnot(const Picture& picture)
 
 bool SaverSession::WaitForKnotIn(Window window)
 {
-    return WaitFor(
+    bool shown = WaitFor(
         [&] {
             Picture picture;
             return ReadWindow(display, window, &picture) && ShowsKnot(picture);
         },
         startTimeoutMs);
+    if (!shown)
+        std::fprintf(stderr, "no knot in 0x%lx; %s\n", (unsigned long)window,
+                     DescribeStall(display, window, saver).c_str());
+    return shown;
 }
 
 void SaverSession::WaitForFullScreenKnot()

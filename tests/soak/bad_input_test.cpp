@@ -72,13 +72,13 @@ std::string Describe(const ExitResult& r)
 }
 
 // For a failure message: whether the saver is still there, and how it ended.
-std::string SaverState(Session* s)
+std::string SaverState(Session* s, Window window)
 {
     if (s->saver <= 0)
         return "no saver started";
     ExitResult r = WaitExit(s->saver, 0);
     if (!r.finished)
-        return "the saver is still running";
+        return "the saver is still running; " + DescribeStall(s->display, window, s->saver);
     s->saver = 0;
     return "the saver ended: " + Describe(r);
 }
@@ -174,7 +174,7 @@ TEST_P(ServerGone, EndsPromptlyWithAnErrorAndNoSignal)
             watched = CreateHostWindow(s.display, 50, 50, HOST_WIDTH, HOST_HEIGHT);
             StartOn(&s, *loss.mode, watched);
         }
-        ASSERT_TRUE(ShowsKnotIn(s.display, watched)) << SaverState(&s);
+        ASSERT_TRUE(ShowsKnotIn(s.display, watched)) << SaverState(&s, watched);
         for (int frames = 0; frames < round; ++frames)
             ASSERT_TRUE(DrawsOn(s.display, watched));
         if (loss.hostUnmapped) {
@@ -329,7 +329,7 @@ TEST_P(HostResized, ManyTimesDownToOnePixelAndTheSaverCarriesOn)
     ASSERT_TRUE(Open(&s));
     Window host = CreateHostWindow(s.display, 0, 0, HOST_WIDTH, HOST_HEIGHT);
     StartOn(&s, mode, host);
-    ASSERT_TRUE(ShowsKnotIn(s.display, host)) << SaverState(&s);
+    ASSERT_TRUE(ShowsKnotIn(s.display, host)) << SaverState(&s, host);
 
     for (int round = 0; round < STORM_ROUNDS; ++round)
         for (const Size& size : STORM) {
@@ -344,7 +344,7 @@ TEST_P(HostResized, ManyTimesDownToOnePixelAndTheSaverCarriesOn)
         XSync(s.display, False);
         ASSERT_TRUE(DrawsOn(s.display, host)) << size.width << "x" << size.height;
     }
-    ASSERT_TRUE(ShowsKnotIn(s.display, host)) << SaverState(&s);
+    ASSERT_TRUE(ShowsKnotIn(s.display, host)) << SaverState(&s, host);
     EXPECT_FALSE(WaitExit(s.saver, 0).finished) << "ended while its host still exists";
 
     XDestroyWindow(s.display, host);

@@ -188,6 +188,45 @@ std::string CaptureCommand(const std::string& command, int* status)
     return out;
 }
 
+static void DescribeTree(Display* display, Window window, int depth, std::string* out)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display, window, &a)) {
+        *out += "  (gone)\n";
+        return;
+    }
+    char line[160];
+    static const char* const STATES[] = {"unmapped", "unviewable", "viewable"};
+    std::snprintf(line, sizeof line, "%*s0x%lx %dx%d+%d+%d %s\n", 2 + 2 * depth, "",
+                  (unsigned long)window, a.width, a.height, a.x, a.y,
+                  STATES[a.map_state < 3 ? a.map_state : 0]);
+    *out += line;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (depth < 4 && XQueryTree(display, window, &root, &parent, &children, &count))
+        for (unsigned i = 0; i < count; ++i)
+            DescribeTree(display, children[i], depth + 1, out);
+    if (children)
+        XFree(children);
+}
+
+std::string DescribeStall(Display* display, Window window, pid_t pid)
+{
+    std::string out = "window tree:\n";
+    DescribeTree(display, window, 0, &out);
+    if (pid <= 0)
+        return out;
+    std::string status = CaptureCommand("grep State /proc/" + std::to_string(pid) + "/status");
+    char cpu[64];
+    std::snprintf(cpu, sizeof cpu, "CPU %.2f s; ", ProcessCpuSeconds(pid));
+    out += std::string("saver: ") + cpu + status;
+    if (OnPath("gdb"))
+        out += CaptureCommand("gdb -q -batch -p " + std::to_string(pid) +
+                              " -ex 'bt 10' -ex 'p Windows' -ex \"p 'timers.cpp'::Timers\""
+                              " 2>/dev/null | grep -v '^\\[' | head -60");
+    return out;
+}
+
 bool OnPath(const std::string& program)
 {
     std::string command = "command -v " + program + " >/dev/null 2>&1";

@@ -52,6 +52,12 @@ ExitResult RunProgramCapturing(const std::vector<std::string>& argv, const std::
 // status goes to *status (-1 if it did not exit) when status is given.
 std::string CaptureCommand(const std::string& command, int* status = nullptr);
 
+// For a failure message, when a saver shows nothing in window: the window's
+// tree as the server has it (sizes, map states), the program's scheduler
+// state and CPU time, and, where gdb is installed, its window and timer
+// tables.
+std::string DescribeStall(Display* display, Window window, pid_t pid);
+
 // Whether a program is on $PATH.
 bool OnPath(const std::string& program);
 // Processes running the program at path (their argv[0]), found as ps finds them.
