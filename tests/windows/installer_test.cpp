@@ -63,7 +63,7 @@ protected:
     {
         std::vector<std::string> argv = {"wine"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return RunProgram(argv, server.name, TIMEOUT_MS, WineEnvironment());
+        return RunProgram(WineCommand(argv), server.name, TIMEOUT_MS, WineEnvironment());
     }
 
     // `wine reg ARGS`: its output, and its status in *status.
@@ -174,8 +174,8 @@ TEST_F(InstallerUnderWine, InstallsSilentlyRunsAndUninstallsLeavingNothing)
     EXPECT_EQ(Query(DESKTOP_KEY, "ScreenSaveActive").data, "1");
 
     // The installed saver, as the display settings start it for its settings.
-    pid_t saver = SpawnProgram({"wine", "C:\\windows\\system32\\wirlo.scr", "/c"}, server.name,
-                               WineEnvironment());
+    pid_t saver = SpawnProgram(WineCommand({"wine", "C:\\windows\\system32\\wirlo.scr", "/c"}),
+                               server.name, WineEnvironment());
     ASSERT_GT(saver, 0);
     Window dialog = WaitForViewableWindow(display, "Wirlo", TIMEOUT_MS);
     EXPECT_NE(dialog, 0u) << "no configure dialog";

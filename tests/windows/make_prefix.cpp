@@ -17,7 +17,7 @@ static ExitResult BootPrefix(const std::string& display)
     std::string remove = "rm -rf '" WINE_PREFIX "'";
     if (std::system(remove.c_str()) != 0)
         return {true, false, 1};
-    ExitResult boot = RunProgram({"wineboot", "-i"}, display, WINEBOOT_TIMEOUT_MS,
+    ExitResult boot = RunProgram(WineCommand({"wineboot", "-i"}), display, WINEBOOT_TIMEOUT_MS,
                                  WineEnvironment());
     StopWine(display);
     return boot;

@@ -8,6 +8,14 @@ std::vector<std::string> WineEnvironment()
             "WINEDLLOVERRIDES=mscoree,mshtml="};
 }
 
+std::vector<std::string> WineCommand(const std::vector<std::string>& argv)
+{
+    std::vector<std::string> line = {"sh", "-c", "exec \"$@\" </dev/null >>'" WINE_PREFIX ".log' 2>&1",
+                                     "sh"};
+    line.insert(line.end(), argv.begin(), argv.end());
+    return line;
+}
+
 std::string WindowsPath(const std::string& unixPath)
 {
     std::string path = "Z:" + unixPath;
@@ -19,8 +27,10 @@ std::string WindowsPath(const std::string& unixPath)
 
 void StopWine(const std::string& display)
 {
-    RunProgram({"wineserver", "-k"}, display, WINESERVER_TIMEOUT_MS, WineEnvironment());
-    RunProgram({"wineserver", "-w"}, display, WINESERVER_TIMEOUT_MS, WineEnvironment());
+    RunProgram(WineCommand({"wineserver", "-k"}), display, WINESERVER_TIMEOUT_MS,
+               WineEnvironment());
+    RunProgram(WineCommand({"wineserver", "-w"}), display, WINESERVER_TIMEOUT_MS,
+               WineEnvironment());
 }
 
 Window WaitForViewableWindow(Display* display, const char* name, int timeoutMs)

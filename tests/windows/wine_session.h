@@ -11,6 +11,12 @@
 // KEY=VALUE entries that point Wine at the tests' prefix and silence it.
 std::vector<std::string> WineEnvironment();
 
+// argv (wine, wineboot, ...) with its standard streams on a log file beside
+// the prefix instead of the test's own: Wine's services outlive the program
+// that started them, and a stream they hold would keep the test's output
+// open after the test has ended.
+std::vector<std::string> WineCommand(const std::vector<std::string>& argv);
+
 // A Unix path as a Windows program sees it through Wine's Z: drive.
 std::string WindowsPath(const std::string& unixPath);
 

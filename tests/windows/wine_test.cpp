@@ -77,7 +77,7 @@ protected:
     {
         std::vector<std::string> line = {"wine"};
         line.insert(line.end(), argv.begin(), argv.end());
-        pid = SpawnProgram(line, server.name, WineEnvironment());
+        pid = SpawnProgram(WineCommand(line), server.name, WineEnvironment());
         ASSERT_GT(pid, 0);
     }
 
@@ -148,8 +148,8 @@ TEST_F(WineSaver, ConfigureShowsTheDialogAndReturnEndsItWithOne)
 
 TEST_F(WineSaver, PreviewRunsInTheHostAndEndsWithZeroWhenTheHostGoes)
 {
-    pid = SpawnProgram({"wine", PREVIEW_HOST, WindowsPath(WIRLO_SCR)}, server.name,
-                       WineEnvironment());
+    pid = SpawnProgram(WineCommand({"wine", PREVIEW_HOST, WindowsPath(WIRLO_SCR)}),
+                       server.name, WineEnvironment());
     Window host = WaitForWindow("Wirlo preview host");
     ASSERT_NE(host, None);
     Box hostBox = RootGeometry(display, host);
