@@ -105,6 +105,9 @@ static void OnExpose(const XExposeEvent& e)
 
 static void OnVisibility(const XVisibilityEvent& e)
 {
+    // X reports visibility only for a window that is viewable: whatever the
+    // last look at the map states said, this one can be shown again.
+    UserWindowViewable(X11Handle(e.window), true);
     UserWindowObscured(X11Handle(e.window), e.state == VisibilityFullyObscured);
 }
 
@@ -196,7 +199,11 @@ bool X11ProcessEvents()
 void X11WaitForEvents(int timeoutMs, int signalFd)
 {
     Display* display = X11Display();
-    XFlush(display);
+    // Events that Xlib has already read off the connection (in a reply's
+    // round trip, or while flushing) would never wake the poll below, and
+    // a window whose frames are held waits without a timeout.
+    if (XEventsQueued(display, QueuedAfterFlush) > 0)
+        return;
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {signalFd, POLLIN, 0}};
     poll(fds, signalFd >= 0 ? 2 : 1, timeoutMs);
 }
