@@ -188,6 +188,11 @@ std::string CaptureCommand(const std::string& command, int* status)
     return out;
 }
 
+static int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 static void DescribeTree(Display* display, Window window, int depth, std::string* out)
 {
     XWindowAttributes a;
@@ -213,7 +218,10 @@ static void DescribeTree(Display* display, Window window, int depth, std::string
 std::string DescribeStall(Display* display, Window window, pid_t pid)
 {
     std::string out = "window tree:\n";
+    XErrorHandler previous = XSetErrorHandler(IgnoreErrors);
     DescribeTree(display, window, 0, &out);
+    XSync(display, False);
+    XSetErrorHandler(previous);
     if (pid <= 0)
         return out;
     std::string status = CaptureCommand("grep State /proc/" + std::to_string(pid) + "/status");
@@ -273,9 +281,21 @@ std::string BuildDir()
     return WIRLO_BUILD_DIR;
 }
 
-static int IgnoreErrors(Display*, XErrorEvent*)
+// The windows of other clients may go between any two requests.
+static int IgnoreVanishedWindows(Display* display, XErrorEvent* error)
 {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable ||
+        error->error_code == BadMatch)
+        return 0;
+    char text[160];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "test: X error: %s (request %d)\n", text, error->request_code);
     return 0;
+}
+
+void TolerateVanishingWindows()
+{
+    XSetErrorHandler(IgnoreVanishedWindows);
 }
 
 bool ReadWindow(Display* display, Window window, Picture* picture)

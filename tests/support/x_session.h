@@ -87,6 +87,12 @@ int CountColourful(const Picture& picture);
 // Pixels that differ between two pictures of the same size.
 int CountDifferent(const Picture& a, const Picture& b);
 
+// For a test that walks and reads the windows of other clients for its
+// whole run (Wine's, which come and go): X errors about windows that are
+// gone are ignored from now on, any other is printed. Xlib's own handler
+// would end the test at the first.
+void TolerateVanishingWindows();
+
 // First window, depth first from the root, whose WM_NAME is name; 0 if none.
 Window FindWindowByName(Display* display, const char* name);
 int CountWindowsByName(Display* display, const char* name);

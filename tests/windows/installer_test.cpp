@@ -49,6 +49,7 @@ protected:
         ASSERT_TRUE(StartXvfb(1024, 768, &server));
         display = XOpenDisplay(server.name.c_str());
         ASSERT_NE(display, nullptr);
+        TolerateVanishingWindows();
     }
 
     void TearDown() override

@@ -61,6 +61,7 @@ protected:
         ASSERT_TRUE(StartXvfb(SCREEN_WIDTH, SCREEN_HEIGHT, &server));
         display = XOpenDisplay(server.name.c_str());
         ASSERT_NE(display, nullptr);
+        TolerateVanishingWindows();
     }
 
     void TearDown() override
