@@ -12,7 +12,7 @@
 #include "platform/user/win32_types.h"
 
 // What a new native window is to be.
-struct NativeWindowSpec {
+struct NativeWindowRequest {
     HWND parent;          // null: a top-level window
     int x, y, width, height;  // width or height may be 0
     bool blackBackground;     // else the window keeps what was under it
@@ -25,7 +25,7 @@ struct NativeWindowSpec {
 
 struct UserDriver {
     // Windows: create returns the handle, or null if no window can be made.
-    HWND (*createWindow)(const NativeWindowSpec& spec);
+    HWND (*createWindow)(const NativeWindowRequest& request);
     void (*destroyWindow)(HWND hwnd);
     void (*showWindow)(HWND hwnd, bool topLevel);
     // Focus and grabs for a full-screen window.

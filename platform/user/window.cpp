@@ -87,19 +87,19 @@ static HWND MakeWindow(WindowRecord* r, const ClassRecord* windowClass, DWORD ex
                        HWND parent)
 {
     WindowRecord* parentRecord = parent ? FindWindowRecord(parent) : nullptr;
-    NativeWindowSpec spec = {};
-    spec.parent = parent;
-    spec.x = x;
-    spec.y = y;
-    spec.width = width;
-    spec.height = height;
-    spec.blackBackground = windowClass->blackBackground;
-    spec.topMost = !parent && (exStyle & WS_EX_TOPMOST);
-    spec.foreignHosted = parent && (!parentRecord || parentRecord->foreignHosted);
-    spec.className = windowClass->name;
-    spec.title = title ? title : "";
-    spec.icon = parent ? nullptr : windowClass->icon;
-    HWND hwnd = Driver().createWindow(spec);
+    NativeWindowRequest request = {};
+    request.parent = parent;
+    request.x = x;
+    request.y = y;
+    request.width = width;
+    request.height = height;
+    request.blackBackground = windowClass->blackBackground;
+    request.topMost = !parent && (exStyle & WS_EX_TOPMOST);
+    request.foreignHosted = parent && (!parentRecord || parentRecord->foreignHosted);
+    request.className = windowClass->name;
+    request.title = title ? title : "";
+    request.icon = parent ? nullptr : windowClass->icon;
+    HWND hwnd = Driver().createWindow(request);
     if (!hwnd)
         return nullptr;
     *r = WindowRecord{};
@@ -109,7 +109,7 @@ static HWND MakeWindow(WindowRecord* r, const ClassRecord* windowClass, DWORD ex
     r->style = style;
     r->width = width;
     r->height = height;
-    r->foreignHosted = spec.foreignHosted;
+    r->foreignHosted = request.foreignHosted;
     ++WindowCount;
     return hwnd;
 }

@@ -82,21 +82,21 @@ void X11WatchHosts()
             WatchHost(r.parent);
 }
 
-HWND X11CreateWindow(const NativeWindowSpec& spec)
+HWND X11CreateWindow(const NativeWindowRequest& request)
 {
     if (!X11WindowVisual())
         return nullptr;
-    Window xParent = spec.parent ? X11Window(spec.parent) : DefaultRootWindow(X11Display());
-    Window xid = CreateXWindow(xParent, spec.x, spec.y, spec.width, spec.height,
-                               spec.blackBackground, spec.topMost,
-                               EventMask(spec.foreignHosted, !spec.parent));
+    Window xParent = request.parent ? X11Window(request.parent) : DefaultRootWindow(X11Display());
+    Window xid = CreateXWindow(xParent, request.x, request.y, request.width, request.height,
+                               request.blackBackground, request.topMost,
+                               EventMask(request.foreignHosted, !request.parent));
     if (xid == None)
         return nullptr;
-    if (spec.parent && !FindWindowRecord(spec.parent))
-        WatchHost(spec.parent);
-    X11SetWindowNames(xid, spec.className, spec.title);
-    if (spec.icon)
-        X11SetWindowIcon(xid, spec.icon);
+    if (request.parent && !FindWindowRecord(request.parent))
+        WatchHost(request.parent);
+    X11SetWindowNames(xid, request.className, request.title);
+    if (request.icon)
+        X11SetWindowIcon(xid, request.icon);
     return X11Handle(xid);
 }
 

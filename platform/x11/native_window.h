@@ -7,7 +7,7 @@
 // Every window gets the GL visual and a colormap of its own, named, with its
 // icon, and its foreign host watched; null without a GL visual or if the
 // server refuses.
-HWND X11CreateWindow(const NativeWindowSpec& spec);
+HWND X11CreateWindow(const NativeWindowRequest& request);
 void X11DestroyWindow(HWND hwnd);
 void X11ShowWindow(HWND hwnd, bool topLevel);
 BOOL X11SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);

@@ -28,7 +28,7 @@ std::string Named(const char* call, HWND hwnd)
     return std::string(call) + " " + std::to_string((uintptr_t)hwnd);
 }
 
-HWND TestCreate(const NativeWindowSpec&)
+HWND TestCreate(const NativeWindowRequest&)
 {
     if (RefuseWindows)
         return nullptr;
