@@ -74,11 +74,16 @@ void StopXvfb(XvfbServer* server)
     server->pid = 0;
 }
 
-pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& display,
-                   const std::vector<std::string>& env)
+// The child's stdout and stderr go to outFd and errFd where those are not -1.
+static pid_t SpawnWithStreams(const std::vector<std::string>& argv, const std::string& display,
+                              const std::vector<std::string>& env, int outFd, int errFd)
 {
     pid_t pid = fork();
     if (pid == 0) {
+        if (outFd >= 0)
+            dup2(outFd, 1);
+        if (errFd >= 0)
+            dup2(errFd, 2);
         setenv("DISPLAY", display.c_str(), 1);
         for (const std::string& entry : env)
             putenv(const_cast<char*>(entry.c_str()));
@@ -87,6 +92,12 @@ pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& disp
         _exit(127);
     }
     return pid;
+}
+
+pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& display,
+                   const std::vector<std::string>& env)
+{
+    return SpawnWithStreams(argv, display, env, -1, -1);
 }
 
 static ExitResult Decode(int status)
@@ -151,17 +162,7 @@ ExitResult RunProgramCapturing(const std::vector<std::string>& argv, const std::
     int err = mkstemp(&errPath[0]);
     unlink(outPath.c_str());
     unlink(errPath.c_str());
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out, 1);
-        dup2(err, 2);
-        setenv("DISPLAY", display.c_str(), 1);
-        for (const std::string& entry : env)
-            putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> args = CStrings(argv);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    pid_t pid = SpawnWithStreams(argv, display, env, out, err);
     ExitResult result = WaitExit(pid, timeoutMs);
     if (!result.finished)
         KillProgram(pid);
