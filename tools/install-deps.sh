@@ -64,6 +64,9 @@ fi
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# Another apt run (an unattended upgrade, a second make in another tree)
+# may hold dpkg's lock: wait for it instead of failing at once.
+APT_LOCK="-o DPkg::Lock::Timeout=600"
 updated=""
 
 Installed() {
@@ -72,7 +75,7 @@ Installed() {
 
 Update() {
   [ -n "$updated" ] && return 0
-  $SUDO apt-get update -qq
+  $SUDO apt-get $APT_LOCK update -qq
   updated=1
 }
 
@@ -85,7 +88,7 @@ Install() {
   echo "Installing:$missing"
   Update
   # shellcheck disable=SC2086
-  $SUDO apt-get install -y -qq --no-install-recommends $missing
+  $SUDO apt-get $APT_LOCK install -y -qq --no-install-recommends $missing
 }
 
 Install $want
