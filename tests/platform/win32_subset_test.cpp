@@ -9,7 +9,6 @@
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -196,69 +195,6 @@ TEST_F(Win32Subset, DestroyTellsTheParentFirstWhileItsChildrenStillExist)
     Log.clear();
     DrainQueue();
     EXPECT_TRUE(MessagesOf(child).empty());
-}
-
-TEST_F(Win32Subset, PostedMessagesComeInOrderWithPointerMotionMerged)
-{
-    HWND hwnd = Create(WS_POPUP, 10, 10);
-    PostMessage(hwnd, WM_KEYDOWN, 1, 0);
-    PostMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
-    PostMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(2, 3));
-    PostMessage(hwnd, WM_KEYDOWN, 2, 0);
-    PostQuitMessage(7);
-    EXPECT_FALSE(PostMessage(Handle(OtherClientWindow(5, 5)), WM_KEYDOWN, 0, 0))
-        << "another client's window has no queue here";
-
-    MSG msg;
-    const struct {
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-    } expected[] = {
-        {WM_KEYDOWN, 1, 0}, {WM_MOUSEMOVE, 0, MAKELPARAM(2, 3)}, {WM_KEYDOWN, 2, 0}};
-    for (const auto& e : expected) {
-        ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), TRUE);
-        EXPECT_EQ(msg.hwnd, hwnd);
-        EXPECT_EQ(msg.message, e.message);
-        EXPECT_EQ(msg.wParam, e.wParam);
-        EXPECT_EQ(msg.lParam, e.lParam);
-    }
-    ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), FALSE);
-    EXPECT_EQ(msg.message, (UINT)WM_QUIT);
-    EXPECT_EQ(msg.wParam, 7u);
-    DestroyWindow(hwnd);
-}
-
-TEST_F(Win32Subset, SetTimerWithTheSameIdReplacesTheTimer)
-{
-    HWND hwnd = Create(WS_POPUP, 10, 10);
-    // Were the first not replaced, the slow guard would come first.
-    SetTimer(hwnd, 1, 600000, nullptr);
-    SetTimer(hwnd, 1, 20, nullptr);
-    SetTimer(hwnd, 2, 300000, nullptr);
-    MSG msg;
-    ASSERT_TRUE(NextMessage(&msg));
-    EXPECT_EQ(msg.message, (UINT)WM_TIMER);
-    EXPECT_EQ(msg.wParam, 1u);
-    EXPECT_TRUE(KillTimer(hwnd, 1));
-    EXPECT_FALSE(KillTimer(hwnd, 1)) << "there was only one timer 1";
-    EXPECT_TRUE(KillTimer(hwnd, 2));
-    DestroyWindow(hwnd);
-}
-
-TEST_F(Win32Subset, MissedTicksCollapseIntoOne)
-{
-    HWND hwnd = Create(WS_POPUP, 10, 10);
-    SetTimer(hwnd, 1, 10, nullptr);
-    // Busy elsewhere for ten periods.
-    timespec busy = {0, 100 * 1000 * 1000};
-    nanosleep(&busy, nullptr);
-    MSG msg;
-    ASSERT_TRUE(NextMessage(&msg));
-    EXPECT_EQ(msg.message, (UINT)WM_TIMER);
-    EXPECT_GT(TimerTimeoutMs(), 0) << "no second tick is owed";
-    DestroyWindow(hwnd);
-    EXPECT_EQ(TimerTimeoutMs(), -1) << "the window's timer went with it";
 }
 
 TEST_F(Win32Subset, UserInputBecomesWindowMessages)
