@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
-#include "tests/support/x_session.h"
+#include "tests/support/x_fixture.h"
 #include "wirlo_version.h"
 
 #include <X11/Xlib.h>
@@ -41,7 +41,7 @@ bool Contains(const std::string& text, const std::string& part)
 
 // The knot's rainbow in a good share of the picture, black in the corners
 // opposite the frame-rate line.
-bool ShowsKnot(const Picture& p)
+bool ShowsKnotBesideTheLine(const Picture& p)
 {
     return !p.pixels.empty() && CountColourful(p) > p.width * p.height / 50 &&
            p.At(p.width - 1, 0) == 0 && p.At(p.width - 1, p.height - 1) == 0;
@@ -119,18 +119,15 @@ void PrintTo(const LineCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class HackLine : public ::testing::TestWithParam<LineCase> {
+class HackLine : public XSessionTest, public ::testing::WithParamInterface<LineCase> {
 protected:
     void SetUp() override
     {
         // A second screen for windows wirlo must refuse, a second server
         // for -display.
-        ASSERT_TRUE(StartXvfb(800, 640, &server, {"-screen", "1", "320x240x24"}));
-        ASSERT_TRUE(StartXvfb(480, 360, &second));
-        display = XOpenDisplay(server.name.c_str());
-        secondDisplay = XOpenDisplay(second.name.c_str());
-        ASSERT_NE(display, nullptr);
-        ASSERT_NE(secondDisplay, nullptr);
+        ASSERT_TRUE(Open(800, 640, {"-screen", "1", "320x240x24"}));
+        ASSERT_TRUE(second.Open(480, 360));
+        secondDisplay = second.display;
         host = CreateHostWindow(display, 10, 10, 400, 300);
         decoy = CreateHostWindow(display, 420, 10, 200, 150);
         secondHost = CreateHostWindow(secondDisplay, 20, 20, 400, 300);
@@ -147,25 +144,13 @@ protected:
         XSync(secondDisplay, False);
     }
 
-    void TearDown() override
-    {
-        if (saver > 0)
-            KillProgram(saver);
-        if (display)
-            XCloseDisplay(display);
-        if (secondDisplay)
-            XCloseDisplay(secondDisplay);
-        StopXvfb(&second);
-        StopXvfb(&server);
-    }
-
     std::string Fill(const std::string& text)
     {
         const std::pair<const char*, std::string> STAND_INS[] = {
             {"OTHERSCREENDEC", std::to_string(otherScreen)},
             {"OTHERSCREEN", Hex(otherScreen)},
             {"SECONDHOST", Hex(secondHost)},
-            {"SECOND", second.name},
+            {"SECOND", second.server.name},
             {"HOSTDEC", std::to_string(host)},
             {"HOST", Hex(host)},
             {"DECOY", Hex(decoy)},
@@ -183,7 +168,7 @@ protected:
 
     bool WaitForKnot(Display* d, Window window, Picture* picture)
     {
-        return WaitFor([&] { return ReadWindow(d, window, picture) && ShowsKnot(*picture); },
+        return WaitFor([&] { return ReadWindow(d, window, picture) && ShowsKnotBesideTheLine(*picture); },
                        30000);
     }
 
@@ -198,12 +183,10 @@ protected:
         return (int)count;
     }
 
-    XvfbServer server = {}, second = {};
-    Display* display = nullptr;
+    XSession second;
     Display* secondDisplay = nullptr;
     Window host = 0, decoy = 0, secondHost = 0, inputOnly = 0, otherScreen = 0, gone = 0;
     Pixmap pixmap = 0;
-    pid_t saver = 0;
 };
 
 TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
@@ -314,10 +297,9 @@ TEST(HackAnswers, HelpAndVersionAnswerOnStandardOutput)
 // and leaves no window behind.
 TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
 {
-    XvfbServer server = {};
-    ASSERT_TRUE(StartXvfb(320, 240, &server));
-    Display* display = XOpenDisplay(server.name.c_str());
-    ASSERT_NE(display, nullptr);
+    XSession session;
+    ASSERT_TRUE(session.Open(320, 240));
+    Display* display = session.display;
     Window host = CreateHostWindow(display, 0, 0, 200, 150);
     const std::vector<std::vector<std::string>> MODES = {
         {"/s"}, {"/p", std::to_string(host)}, {"-window-id", Hex(host)}, {"-window"}, {"/c"}};
@@ -327,14 +309,12 @@ TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
             int number = ++round % 2 ? SIGTERM : SIGINT;
             SCOPED_TRACE(mode[0] + " after " + std::to_string(delayMs) + " ms, signal " +
                          std::to_string(number));
-            std::vector<std::string> argv = {WirloPath()};
-            argv.insert(argv.end(), mode.begin(), mode.end());
-            pid_t pid = SpawnProgram(argv, server.name);
+            pid_t pid = session.StartSaver(mode);
             usleep((useconds_t)delayMs * 1000);
             kill(pid, number);
-            ExitResult end = WaitExit(pid, 15000);
+            ExitResult end = session.WaitSaverExit(15000);
             if (!end.finished)
-                KillProgram(pid);
+                session.KillSaver();
             EXPECT_TRUE(end.finished) << "still running";
             EXPECT_TRUE(end.signalled) << "exited with " << end.code;
             EXPECT_EQ(end.code, number);
@@ -343,8 +323,6 @@ TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
                     << name;
         }
     }
-    XCloseDisplay(display);
-    StopXvfb(&server);
 }
 
 }  // namespace

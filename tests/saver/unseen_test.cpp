@@ -48,8 +48,6 @@ protected:
 
     void TearDown() override
     {
-        if (windowManager > 0)
-            KillProgram(windowManager);
         SaverSession::TearDown();
         CloseSwapCounter(&swaps);
     }
@@ -91,8 +89,7 @@ protected:
                    "<theme><animateIconify>no</animateIconify></theme></openbox_config>\n",
                    f);
         std::fclose(f);
-        windowManager =
-            SpawnProgram({"openbox", "--sm-disable", "--config-file", config}, server.name);
+        Start({"openbox", "--sm-disable", "--config-file", config});
         Window root = DefaultRootWindow(display);
         ASSERT_TRUE(WaitFor([&] { return ParentOf(display, topLevel) != root; }, startTimeoutMs))
             << "openbox did not frame the top-level";
@@ -191,7 +188,6 @@ protected:
     }
 
     SwapCounter swaps;
-    pid_t windowManager = 0;
     Window topLevel = 0, host = 0, cover = 0, shown = 0;
 };
 

@@ -1,0 +1,140 @@
+#include "tests/support/x_fixture.h"
+
+#include <cstdio>
+
+bool XSession::Open(int width, int height, const std::vector<std::string>& serverArgs)
+{
+    if (!StartXvfb(width, height, &server, serverArgs))
+        return false;
+    display = XOpenDisplay(server.name.c_str());
+    return display != nullptr;
+}
+
+void XSession::Close()
+{
+    KillSaver();
+    for (pid_t pid : programs_)
+        if (!WaitExit(pid, 0).finished)
+            KillProgram(pid);
+    programs_.clear();
+    manager_ = 0;
+    if (display)
+        XCloseDisplay(display);
+    display = nullptr;
+    StopXvfb(&server);
+}
+
+pid_t XSession::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    pid_t pid = SpawnProgram(argv, server.name, env);
+    if (pid > 0)
+        programs_.push_back(pid);
+    return pid;
+}
+
+static Window ParentOf(Display* display, Window window)
+{
+    Window root, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return None;
+    if (children)
+        XFree(children);
+    return parent == root ? None : parent;
+}
+
+bool XSession::StartWindowManager(const std::vector<std::string>& argv,
+                                  const std::vector<std::string>& env)
+{
+    manager_ = Start(argv, env);
+    if (manager_ <= 0)
+        return false;
+    // A manager may announce itself before it manages windows mapped from
+    // then on: map the probe again as long as it is not framed.
+    Window probe = CreateHostWindow(display, 0, 0, 50, 50);
+    bool framed = false;
+    for (int attempt = 0; attempt < 30 && !framed; ++attempt) {
+        framed = WaitFor([&] { return ParentOf(display, probe) != None; }, 1000);
+        if (!framed && !WaitExit(manager_, 0).finished) {
+            XUnmapWindow(display, probe);
+            XMapWindow(display, probe);
+            XSync(display, False);
+        }
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return framed;
+}
+
+pid_t XSession::StartSaver(const std::vector<std::string>& args,
+                           const std::vector<std::string>& env,
+                           const std::vector<std::string>& launcher)
+{
+    std::vector<std::string> argv = launcher;
+    argv.push_back(WirloPath());
+    argv.insert(argv.end(), args.begin(), args.end());
+    saver = SpawnProgram(argv, server.name, env);
+    ended = {};
+    return saver;
+}
+
+ExitResult XSession::WaitSaverExit(int timeoutMs)
+{
+    if (saver <= 0)
+        return ended;
+    ExitResult result = WaitExit(saver, timeoutMs);
+    if (result.finished) {
+        ended = result;
+        saver = 0;
+    }
+    return result;
+}
+
+void XSession::KillSaver()
+{
+    if (saver > 0 && !WaitExit(saver, 0).finished)
+        KillProgram(saver);
+    saver = 0;
+}
+
+bool XSession::SaverRunning()
+{
+    return !WaitSaverExit(0).finished;
+}
+
+std::string XSession::Describe(Window window)
+{
+    return DescribeStall(display, window ? window : DefaultRootWindow(display), saver);
+}
+
+bool XSession::WaitForKnotIn(Window window, int timeoutMs)
+{
+    bool shown = WaitFor(
+        [&] {
+            Picture picture;
+            return ReadWindow(display, window, &picture) && ShowsKnot(picture);
+        },
+        timeoutMs);
+    if (!shown)
+        std::fprintf(stderr, "no knot in 0x%lx; %s\n", (unsigned long)window,
+                     Describe(window).c_str());
+    return shown;
+}
+
+void XSessionTest::TearDown()
+{
+    if (HasFailure() && display && SaverRunning())
+        std::fprintf(stderr, "the saver at the failure: %s\n", Describe(None).c_str());
+    Close();
+}
+
+bool ShowsKnot(const Picture& picture)
+{
+    if (picture.pixels.empty())
+        return false;
+    int pixels = picture.width * picture.height;
+    int lit = CountLit(picture);
+    // The knot fills a fair part of the middle and leaves the rest black.
+    return CountColourful(picture) > pixels / 50 && lit < pixels * 3 / 4 &&
+           picture.At(0, 0) == 0 && picture.At(picture.width - 1, picture.height - 1) == 0;
+}
