@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int HOST_WIDTH = 320, HOST_HEIGHT = 240;
-constexpr double HELD_SECONDS = 5;
+constexpr double HELD_SECONDS = 1;
 constexpr double MAX_HELD_CORE_SHARE = 0.02;
 constexpr int RESUME_MS = 100;
 // Ten frame periods without a frame: the saver has stopped drawing.
@@ -150,10 +150,13 @@ protected:
         return -1;
     }
 
-    // Held for HELD_SECONDS: no frame and next to no CPU.
+    // Held: asleep with nothing to wake it but news, and for HELD_SECONDS
+    // after that no frame and next to no CPU.
     void ExpectHeld()
     {
         ASSERT_TRUE(WaitForQuiet()) << "frames go on while no one can see them";
+        ASSERT_TRUE(WaitFor([&] { return SleepsWithNoTimeout(saver); }, startTimeoutMs))
+            << "the saver still wakes for something; " << Describe(shown);
         uint64_t frames = Frames();
         double cpu = ProcessCpuSeconds(saver);
         auto start = Clock::now();
@@ -163,6 +166,7 @@ protected:
         ASSERT_GE(cpu, 0);
         EXPECT_LT(used / seconds, MAX_HELD_CORE_SHARE) << used << " s of CPU in " << seconds << " s";
         EXPECT_EQ(Frames(), frames) << "frames presented while no one could see them";
+        EXPECT_TRUE(SleepsWithNoTimeout(saver)) << "woke up while held";
     }
 
     // Shown again: a frame within RESUME_MS of the host being mapped (a
