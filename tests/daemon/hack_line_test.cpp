@@ -293,8 +293,22 @@ TEST(HackAnswers, HelpAndVersionAnswerOnStandardOutput)
     }
 }
 
+// Until the saver shows what its mode shows: the knot on the screen or in
+// the host, or its window.
+bool Shown(XSession* session, const std::vector<std::string>& mode, Window host)
+{
+    Display* display = session->display;
+    if (mode[0] == "/s")
+        return WaitFor([&] { return FindWindowByName(display, "Screen Saver") != 0; }, 30000) &&
+               session->WaitForKnotIn(DefaultRootWindow(display));
+    if (mode.size() > 1)
+        return session->WaitForKnotIn(host);
+    return WaitFor([&] { return FindWindowByName(display, "Wirlo") != 0; }, 30000);
+}
+
 // However early the signal comes, in whatever mode, the process ends by it
-// and leaves no window behind.
+// and leaves no window behind; so it does once the saver draws, or shows
+// its dialog, for either signal.
 TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
 {
     XSession session;
@@ -303,14 +317,25 @@ TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
     Window host = CreateHostWindow(display, 0, 0, 200, 150);
     const std::vector<std::vector<std::string>> MODES = {
         {"/s"}, {"/p", std::to_string(host)}, {"-window-id", Hex(host)}, {"-window"}, {"/c"}};
-    int round = 0;
+    constexpr int SHOWN = -1;
+    struct Moment {
+        int delayMs;  // or SHOWN
+        int signal;
+    };
+    const Moment MOMENTS[] = {{0, SIGTERM}, {5, SIGINT},      {15, SIGTERM},   {40, SIGINT},
+                              {80, SIGTERM}, {SHOWN, SIGTERM}, {SHOWN, SIGINT}};
     for (const std::vector<std::string>& mode : MODES) {
-        for (int delayMs : {0, 5, 15, 40, 80}) {
-            int number = ++round % 2 ? SIGTERM : SIGINT;
-            SCOPED_TRACE(mode[0] + " after " + std::to_string(delayMs) + " ms, signal " +
-                         std::to_string(number));
+        for (const Moment& moment : MOMENTS) {
+            int number = moment.signal;
+            SCOPED_TRACE(mode[0] + " after " +
+                         (moment.delayMs == SHOWN ? "it showed"
+                                                  : std::to_string(moment.delayMs) + " ms") +
+                         ", signal " + std::to_string(number));
             pid_t pid = session.StartSaver(mode);
-            usleep((useconds_t)delayMs * 1000);
+            if (moment.delayMs == SHOWN)
+                ASSERT_TRUE(Shown(&session, mode, host));
+            else
+                usleep((useconds_t)moment.delayMs * 1000);
             kill(pid, number);
             ExitResult end = session.WaitSaverExit(15000);
             if (!end.finished)

@@ -154,40 +154,6 @@ TEST_F(FullScreen, SecondInstanceLeavesTheFirstInFront)
     ExpectEndsCleanly();
 }
 
-class FullScreenSignal : public FullScreen, public ::testing::WithParamInterface<int> {};
-
-// A signal releases everything, then ends the process by that same signal,
-// as a daemon that sent it or a shell expects (status 128 + N).
-TEST_P(FullScreenSignal, EndsCleanlyByThatSignal)
-{
-    StartFullScreen();
-    kill(saver, GetParam());
-    ExitResult result = WaitSaverExit();
-    ASSERT_TRUE(result.finished) << "still running";
-    EXPECT_TRUE(result.signalled) << "exited with " << result.code;
-    EXPECT_EQ(result.code, GetParam());
-    EXPECT_EQ(FindWindowByName(display, "Screen Saver"), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, FullScreenSignal, ::testing::Values(SIGTERM, SIGINT),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGTERM ? "Term" : "Int");
-                         });
-
-// The configure dialog ends the same way: released, then ended by the signal.
-TEST_F(FullScreen, ASignalInTheDialogEndsItTheSameWay)
-{
-    StartSaver({});
-    ASSERT_TRUE(
-        WaitFor([&] { return FindWindowByName(display, "Wirlo") != 0; }, START_TIMEOUT_MS));
-    kill(saver, SIGTERM);
-    ExitResult result = WaitSaverExit();
-    ASSERT_TRUE(result.finished);
-    EXPECT_TRUE(result.signalled);
-    EXPECT_EQ(result.code, SIGTERM);
-    EXPECT_EQ(FindWindowByName(display, "Wirlo"), 0u);
-}
-
 TEST_F(FullScreen, LosingTheServerEndsItWithAnError)
 {
     StartFullScreen();

@@ -2,7 +2,6 @@
 #include "tests/saver/saver_session.h"
 
 #include <X11/Xutil.h>
-#include <csignal>
 
 namespace {
 
@@ -129,25 +128,5 @@ TEST_F(Preview, HostDestroyedWhileDrawingEndsCleanlyEveryTime)
         ExpectEndsCleanly();
     }
 }
-
-class PreviewSignal : public Preview, public ::testing::WithParamInterface<int> {};
-
-// Released, then ended by that same signal.
-TEST_P(PreviewSignal, EndsCleanlyByThatSignal)
-{
-    Window host = CreateHostWindow(display, 100, 100, HOST_WIDTH, HOST_HEIGHT);
-    StartPreview("/p", host);
-    kill(saver, GetParam());
-    ExitResult result = WaitSaverExit();
-    ASSERT_TRUE(result.finished) << "still running";
-    EXPECT_TRUE(result.signalled) << "exited with " << result.code;
-    EXPECT_EQ(result.code, GetParam());
-    EXPECT_EQ(ChildNamed(host, "Preview"), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, PreviewSignal, ::testing::Values(SIGTERM, SIGINT),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGTERM ? "Term" : "Int");
-                         });
 
 }  // namespace
