@@ -200,6 +200,9 @@ TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
         env.push_back("XSCREENSAVER_WINDOW=" + Fill(c.hostEnv));
 
     if (c.target == REFUSED) {
+        // Every window the saver could make starts as a child of the root.
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
         ProgramOutput output;
         ExitResult end = RunProgramCapturing(argv, server.name, 20000, &output, env);
         ASSERT_TRUE(end.finished) << "still running";
@@ -214,7 +217,9 @@ TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
         if (c.usage) {
             EXPECT_EQ(lines[1].rfind("usage: wirlo ", 0), 0u) << lines[1];
         }
-        EXPECT_EQ(CountWindowsByName(display, "Preview"), 0);
+        XSync(display, False);
+        XEvent event;
+        EXPECT_FALSE(XCheckTypedEvent(display, CreateNotify, &event)) << "a window was made";
         return;
     }
 
