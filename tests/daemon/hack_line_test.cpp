@@ -248,11 +248,21 @@ TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
         EXPECT_EQ(CountWindowsByName(display, "Preview"), 0);
     }
 
-    // The frame-rate line after a full second of frames; without -fps that
-    // corner stays black.
-    bool lineShown = WaitFor(
-        [&] { return ReadWindow(d, window, &picture) && CornerPixels(picture, true) > 30; },
-        c.fps ? 30000 : 1500);
+    // The frame-rate line is on every frame from the first; without -fps
+    // that corner stays black on a frame drawn after the knot showed.
+    bool lineShown = false;
+    if (c.fps) {
+        lineShown = WaitFor(
+            [&] { return ReadWindow(d, window, &picture) && CornerPixels(picture, true) > 30; },
+            30000);
+    } else {
+        Picture shown = picture;
+        ASSERT_TRUE(WaitFor(
+            [&] { return ReadWindow(d, window, &picture) && CountDifferent(picture, shown) > 0; },
+            30000))
+            << "no frame after the knot";
+        lineShown = CornerPixels(picture, true) > 30;
+    }
     EXPECT_EQ(lineShown, c.fps);
     if (!c.fps) {
         EXPECT_EQ(CornerPixels(picture, false), 0);
