@@ -213,8 +213,9 @@ TEST(X11Wakeup, AWindowXReportsTheVisibilityOfIsViewable)
 }
 
 // A vanished window's error needs no word; any other is a fault of ours and
-// is printed, in one line, naming the request; inside a trap the caller
-// gets the error instead, and nothing is printed.
+// is printed, in one line, naming the request; inside a trap, however deep,
+// the caller gets the first error instead, and nothing is printed. After a
+// trap, errors are printed again.
 TEST(X11Errors, OnlyErrorsOfOursOutsideATrapArePrinted)
 {
     Display* display = X11Display();
@@ -223,6 +224,8 @@ TEST(X11Errors, OnlyErrorsOfOursOutsideATrapArePrinted)
     XDestroyWindow(OtherClient(), gone);
     XSync(OtherClient(), False);
     const Pixmap NO_PIXMAP = 0x1FFFFFF0;
+    const std::string PRINTED = "wirlo: X error: BadPixmap (invalid Pixmap parameter) (request " +
+                                std::to_string(FREE_PIXMAP_REQUEST) + ".0)\n";
     const struct {
         const char* name;
         bool trapped;
@@ -230,14 +233,20 @@ TEST(X11Errors, OnlyErrorsOfOursOutsideATrapArePrinted)
         std::string printed;  // "" for nothing
         int trappedError;
     } cases[] = {
-        {"a pixmap that never was", false, [&] { XFreePixmap(display, NO_PIXMAP); },
-         "wirlo: X error: BadPixmap (invalid Pixmap parameter) (request " +
-             std::to_string(FREE_PIXMAP_REQUEST) + ".0)\n",
-         0},
-        {"a vanished window", false, [&] { XMapWindow(display, gone); }, "", 0},
         {"a pixmap that never was, trapped", true, [&] { XFreePixmap(display, NO_PIXMAP); }, "",
          BadPixmap},
+        {"a pixmap that never was", false, [&] { XFreePixmap(display, NO_PIXMAP); }, PRINTED, 0},
         {"a vanished window, trapped", true, [&] { XMapWindow(display, gone); }, "", BadWindow},
+        {"a vanished window", false, [&] { XMapWindow(display, gone); }, "", 0},
+        {"a pixmap that never was, after an inner trap ended", true,
+         [&] {
+             // A trap of its own inside this one, which ends first.
+             EXPECT_TRUE(X11WindowExists(DefaultRootWindow(display)));
+             XFreePixmap(display, NO_PIXMAP);
+         },
+         "", BadPixmap},
+        {"a pixmap that never was, after a nested trap", false,
+         [&] { XFreePixmap(display, NO_PIXMAP); }, PRINTED, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
