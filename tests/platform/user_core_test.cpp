@@ -320,6 +320,37 @@ TEST_F(UserCore, PostedMessagesComeInOrderBeforeQuitAndPaint)
     EXPECT_EQ(quit.wParam, 7u);
 }
 
+// As Windows: a repaint comes before a timer that is due at the same time.
+TEST_F(UserCore, PaintComesBeforeADueTimer)
+{
+    HWND hwnd = CreateSeen();
+    SetTimer(hwnd, 1, 50, nullptr);
+    NowMs += 50;
+    PendingEvents.push_back([hwnd] { UserWindowExposed(hwnd); });
+    MSG first = Next();
+    while (first.message == WM_SIZE)
+        first = Next();
+    EXPECT_EQ(first.message, (UINT)WM_PAINT);
+    EXPECT_EQ(Next().message, (UINT)WM_TIMER);
+}
+
+// A queue that is full refuses what comes next, and keeps what it has.
+TEST_F(UserCore, AFullQueueRefusesMoreAndKeepsItsMessages)
+{
+    HWND hwnd = Create(WS_POPUP);
+    int posted = 0;
+    while (PostMessage(hwnd, WM_KEYDOWN, (WPARAM)posted, 0) && posted < 100000)
+        ++posted;
+    EXPECT_GT(posted, 0);
+    EXPECT_LT(posted, 100000) << "the queue never filled";
+    EXPECT_FALSE(PostMessage(hwnd, WM_KEYDOWN, 0, 0));
+    for (int i = 0; i < posted; ++i) {
+        MSG msg = Next();
+        ASSERT_EQ(msg.message, (UINT)WM_KEYDOWN);
+        ASSERT_EQ(msg.wParam, (WPARAM)i) << "message " << i << " of " << posted;
+    }
+}
+
 TEST_F(UserCore, SizeChangesMergeIntoTheLatestAndAnUnchangedSizeIsNone)
 {
     HWND hwnd = Create(WS_POPUP, 100, 80);
