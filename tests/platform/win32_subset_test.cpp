@@ -264,12 +264,12 @@ TEST_F(Win32Subset, ChildOfAnotherClientsWindowEndsWithIt)
     EXPECT_FALSE(GetClientRect(Handle(host), &client)) << "a vanished window has no size";
 }
 
-enum Concealment { IN_VIEW, NO_SIZE, HOST_UNMAPPED, HOSTS_PARENT_UNMAPPED, COVERED };
+enum Concealment { IN_VIEW, NO_SIZE, HOST_UNMAPPED, HOSTS_PARENT_UNMAPPED, COVERED, PARTLY_COVERED };
 
 // Another client's windows over or around ours: a top-level, the host inside
-// it, and a window that covers them.
+// it, a window that covers them and one that covers a corner.
 struct Scene {
-    Window outer, host, cover;
+    Window outer, host, cover, corner;
 };
 
 void Conceal(const Scene& scene, Concealment how, HWND ours, bool concealed)
@@ -290,6 +290,9 @@ void Conceal(const Scene& scene, Concealment how, HWND ours, bool concealed)
         break;
     case COVERED:
         concealed ? XMapRaised(other, scene.cover) : XUnmapWindow(other, scene.cover);
+        break;
+    case PARTLY_COVERED:
+        concealed ? XMapRaised(other, scene.corner) : XUnmapWindow(other, scene.corner);
         break;
     }
     XSync(other, False);
@@ -312,6 +315,7 @@ TEST_F(Win32Subset, TimersOfAWindowNoOneCanSeeAreHeld)
         {"host unmapped", true, 120, HOST_UNMAPPED, true},
         {"host's parent unmapped", true, 120, HOSTS_PARENT_UNMAPPED, true},
         {"covered by another client's window", true, 120, COVERED, true},
+        {"partly covered", true, 120, PARTLY_COVERED, false},
     };
     Display* other = OtherClient();
     for (const auto& c : cases) {
@@ -325,6 +329,9 @@ TEST_F(Win32Subset, TimersOfAWindowNoOneCanSeeAreHeld)
         scene.cover = XCreateWindow(other, DefaultRootWindow(other), 0, 0, 300, 300, 0,
                                     CopyFromParent, InputOutput, CopyFromParent,
                                     CWOverrideRedirect, &attributes);
+        scene.corner = XCreateWindow(other, DefaultRootWindow(other), 0, 0, 40, 40, 0,
+                                     CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect, &attributes);
         XSync(other, False);
         HWND hwnd = Create(WS_CHILD | (c.shown ? WS_VISIBLE : 0), c.width, 80, Handle(scene.host));
         ASSERT_NE(hwnd, nullptr);
@@ -339,6 +346,7 @@ TEST_F(Win32Subset, TimersOfAWindowNoOneCanSeeAreHeld)
         EXPECT_GT(TimerTimeoutMs(), 0) << "seen again";
         DestroyWindow(hwnd);
         XDestroyWindow(other, scene.cover);
+        XDestroyWindow(other, scene.corner);
         XDestroyWindow(other, scene.outer);
         XSync(other, False);
     }
