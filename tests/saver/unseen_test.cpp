@@ -225,6 +225,25 @@ TEST_F(Unseen, HostsTopLevelIconifiedByAWindowManagerHoldsTheFrames)
     ExpectResumes([&] { XMapWindow(display, topLevel); });
 }
 
+// What some window managers do to hide a window (on another desktop, say):
+// frame its top-level after the saver started, then unmap only the frame,
+// an ancestor the saver can learn of only from the reparenting.
+TEST_F(Unseen, HostsNewFrameUnmappedHoldsTheFrames)
+{
+    StartHosted();
+    Window frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 50, 50,
+                                       HOST_WIDTH + 20, HOST_HEIGHT + 20, 0, 0, 0);
+    XReparentWindow(display, topLevel, frame, 10, 10);
+    XMapWindow(display, frame);
+    XSync(display, False);
+    ASSERT_TRUE(WaitFor([&] { return Viewable(host); }, startTimeoutMs));
+    ASSERT_TRUE(WaitForFrames(Frames() + 2, startTimeoutMs)) << "no frames once framed";
+    XUnmapWindow(display, frame);
+    XSync(display, False);
+    ExpectHeld();
+    ExpectResumes([&] { XMapWindow(display, frame); });
+}
+
 TEST_F(Unseen, FullScreenCoveredHoldsTheFrames)
 {
     StartFullScreen();
