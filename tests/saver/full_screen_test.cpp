@@ -154,6 +154,23 @@ TEST_F(FullScreen, SecondInstanceLeavesTheFirstInFront)
     ExpectEndsCleanly();
 }
 
+// Started as a shell's background job is, with SIGINT ignored: the terminal's
+// interrupt is not for it, and it draws on; SIGTERM still ends it.
+TEST_F(FullScreen, ASignalItsParentIgnoresStaysIgnored)
+{
+    launcher = {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\""};
+    StartFullScreen();
+    kill(saver, SIGINT);
+    // Caught, the signal would end the loop before a second frame.
+    ASSERT_TRUE(WaitForTwoNewFrames(DefaultRootWindow(display)));
+    ASSERT_TRUE(StillRunning()) << "ended by an ignored SIGINT";
+    kill(saver, SIGTERM);
+    ExitResult result = WaitSaverExit();
+    ASSERT_TRUE(result.finished);
+    EXPECT_TRUE(result.signalled);
+    EXPECT_EQ(result.code, SIGTERM);
+}
+
 TEST_F(FullScreen, LosingTheServerEndsItWithAnError)
 {
     StartFullScreen();
