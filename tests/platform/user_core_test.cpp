@@ -368,6 +368,13 @@ TEST_F(UserCore, SizeChangesMergeIntoTheLatestAndAnUnchangedSizeIsNone)
     ASSERT_TRUE(GetClientRect(hwnd, &rect));
     EXPECT_EQ(rect.right, 320);
     EXPECT_EQ(rect.bottom, 240);
+
+    // Alone, with no change to merge it into, the same size again is no news.
+    PendingEvents.push_back([hwnd] {
+        UserWindowResized(hwnd, 320, 240);
+        PostMessage(hwnd, WM_KEYDOWN, 2, 0);
+    });
+    EXPECT_EQ(Next().message, (UINT)WM_KEYDOWN);
 }
 
 TEST_F(UserCore, RefusedCreationLeavesNoWindow)
