@@ -10,9 +10,27 @@
 #include "platform/x11/fps_overlay.h"
 #include "platform/x11/x11_driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+
+// A parent may start us with stdin, stdout or stderr closed. The first
+// descriptors we open would then take those numbers, and whatever writes to
+// stderr (Mesa's diagnostics, our own lines) would land in the signal pipe
+// or the X connection. Each closed one is held by /dev/null, opened the
+// other way round, so that using it fails as using a closed one would.
+static void HoldClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // The lowest free number, which is fd: those below it are open.
+        if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) < 0)
+            return;
+    }
+}
 
 // Windows hands WinMain the arguments as one line; the saver's switches and
 // handles never contain spaces, so joining with one loses nothing.
@@ -29,6 +47,7 @@ static std::string JoinArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    HoldClosedStandardDescriptors();
     InstallSignalHandlers();
     DaemonArgs args = ParseDaemonArgs(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     int status;
