@@ -1,5 +1,6 @@
 // The process entry on X11: what Windows does before a program's WinMain,
 // and what an X screen-saver hack's command line asks for, resolved first.
+#include "platform/saver_args.h"
 #include "platform/scrnsave.h"
 #include "platform/user/signals.h"
 #include "platform/win32.h"
@@ -45,6 +46,16 @@ static std::string JoinArguments(int argc, char** argv)
     return line;
 }
 
+// The library refuses a password request, and a line it cannot read, before
+// it asks the window system for anything: those need no display.
+static bool NeedsDisplay(const DaemonArgs& args, const std::string& commandLine)
+{
+    if (args.kind != DAEMON_HOST_NONE)
+        return true;
+    SaverMode mode = ParseSaverArgs(commandLine.c_str()).mode;
+    return mode != SAVER_MODE_PASSWORD && mode != SAVER_MODE_INVALID;
+}
+
 int main(int argc, char** argv)
 {
     HoldClosedStandardDescriptors();
@@ -53,6 +64,12 @@ int main(int argc, char** argv)
     int status;
     if (AnswerWithoutDisplay(args, &status))
         return status;
+    static char moduleToken;
+    std::string commandLine = JoinArguments(argc, argv);
+    if (!NeedsDisplay(args, commandLine)) {
+        ExplainSaverLine(commandLine.c_str());
+        return WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
+    }
     if (!X11OpenDisplay(args.display)) {
         std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(args.display));
         return 1;
@@ -60,7 +77,6 @@ int main(int argc, char** argv)
     X11InstallErrorHandlers();
     X11ShowFps = args.showFps;
     UseDriver(&X11_DRIVER);
-    std::string commandLine = JoinArguments(argc, argv);
     if (args.kind == DAEMON_HOST_NONE) {
         ExplainSaverLine(commandLine.c_str());
     } else {
@@ -68,7 +84,6 @@ int main(int argc, char** argv)
         ResolveDaemonHost(args, hackLine, sizeof hackLine);
         commandLine = hackLine;
     }
-    static char moduleToken;
     int result = WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
     X11CloseDisplay();
     EndBySignal();
