@@ -1,11 +1,16 @@
 // wirlo.scr end to end under Wine on a private Xvfb, driven through XTest.
 //
 // Wine draws OpenGL in a child window (the view, in both run modes) into an
-// X window of its own that it redirects off the screen and copies back into
-// the top-level window; on Xvfb without a compositing manager the copy does
-// not reach the screen. The knot is therefore looked for in every X window,
-// the screen's root included, and the preview's is checked by the GL window
-// Wine makes for it.
+// off-screen X window of its own and copies each swapped frame to the
+// window's place on the screen. Debian's Wine 8.0~repack-4 breaks that copy
+// with a patch of its own (debian/patches/warnings/uninitialized-variables.patch):
+// its change to X11DRV_GetDC gives every DC of a child window X drawable 0,
+// so the copy goes nowhere (an ignored BadDrawable) and the screen stays
+// black, while the frames themselves are drawn. Upstream Wine, or Debian's
+// rebuilt without that hunk, shows them. The knot is therefore looked for in
+// every X window, the screen's root and Wine's off-screen windows included,
+// which holds with either Wine; the preview is checked by the GL window Wine
+// makes for it.
 
 #include <gtest/gtest.h>
 
