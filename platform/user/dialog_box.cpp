@@ -259,8 +259,10 @@ void UserDialogClose(HWND dialog)
 void UserDialogGone(HWND dialog)
 {
     // Nothing is left to end the dialog with.
-    if (Running(dialog))
-        Dialog.ended = true, Dialog.result = -1;
+    if (!Running(dialog))
+        return;
+    std::fprintf(stderr, "wirlo: the dialog's window was destroyed by another program\n");
+    Dialog.ended = true, Dialog.result = -1;
 }
 
 // A caught signal ends the dialog, so that its window and font are released

@@ -22,5 +22,6 @@ void UserDialogMouse(HWND button, bool down, int x, int y);
 void UserDialogExposed(HWND button);
 // The window manager's close box.
 void UserDialogClose(HWND dialog);
-// The frame was destroyed behind our back: the dialog ends with -1.
+// The frame was destroyed behind our back: the dialog ends with -1, and
+// says so.
 void UserDialogGone(HWND dialog);

@@ -242,9 +242,10 @@ void X11DestroyDialogWindow(HWND dialog)
     Display* display = X11Display();
     if (Dialog.frame == None || X11Window(dialog) != Dialog.frame)
         return;
+    // Destroyed by someone else, the windows took their pictures with them.
+    X11BeginTrap();
     for (int i = 0; i < Dialog.buttonCount; ++i)
         XftDrawDestroy(Dialog.buttons[i].draw);
-    X11BeginTrap();
     XDestroyWindow(display, Dialog.frame);
     X11EndTrap();
     FreeColours(display, &Dialog.colours);

@@ -322,7 +322,10 @@ TEST_F(DialogBoxTest, EndDialogsResultIsWhatDialogBoxReturns)
     // Its window destroyed behind its back: nothing could end it otherwise.
     SetUp();
     UserActions.push_back([] { UserDialogGone(Frame); });
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Run(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "wirlo: the dialog's window was destroyed by another program\n");
     EXPECT_EQ(Commands().size(), 0u);
     ExpectOpenedAndClosed();
 }
