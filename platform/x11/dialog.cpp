@@ -5,7 +5,7 @@
 #include "platform/x11/dialog.h"
 
 #include "platform/user/dialog_box.h"
-#include "platform/win32.h"
+#include "platform/user/resource_file.h"
 #include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
