@@ -8,6 +8,10 @@
 // table (platform/x11/x11_driver.cpp); the portable half's tests fill one
 // of their own. Members with a Win32 name do what that function does for
 // windows that are not ours, or for anything native.
+//
+// A driver's table starts as a copy of NULL_USER_DRIVER and sets, by name,
+// the members it does: whatever it leaves alone does nothing and answers
+// failure, as a window system with no windows, fonts or GL would.
 
 #include "platform/user/win32_types.h"
 
@@ -21,6 +25,16 @@ struct NativeWindowRequest {
     const char* className;
     const char* title;
     HICON icon;  // a top-level window's, or null
+};
+
+// One of a dialog's native windows, in pixels: the frame, top-level, titled
+// and of a fixed size, or a push button on it.
+struct DialogWindowRequest {
+    HWND parent;  // the frame, for a button; null for the frame itself
+    HWND owner;   // the frame's owner, or null
+    int x, y, width, height;  // the frame's on the screen, a button's in the frame
+    const char* title;
+    HICON icon;  // the frame's, or null
 };
 
 struct UserDriver {
@@ -47,9 +61,24 @@ struct UserDriver {
 
     BOOL (*getCursorPos)(POINT* point);
     HCURSOR (*setCursor)(HCURSOR cursor);
+    // Of any window, ours or another client's; FALSE if it cannot be told.
+    BOOL (*clientToScreen)(HWND hwnd, POINT* point);
 
-    INT_PTR (*dialogBox)(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
-    BOOL (*endDialog)(HWND dialog, INT_PTR result);
+    // A dialog's native windows (platform/user/dialog_box.cpp decides what
+    // they hold and does what they do; the driver reports their input
+    // through the UserDialog* functions of platform/user/dialog_box.h).
+    // The font, at the desktop's resolution: null if none can be had.
+    HFONT (*createDialogFont)(const char* face, int points);
+    void (*deleteDialogFont)(HFONT font);
+    // The advance of text in font, and the font's height.
+    BOOL (*getTextExtent)(HFONT font, const char* text, SIZE* size);
+    // The dialog's frame or one of its buttons; null if it cannot be made.
+    HWND (*createDialogWindow)(const DialogWindowRequest& request);
+    void (*showDialogWindow)(HWND dialog);
+    // The frame, with its buttons.
+    void (*destroyDialogWindow)(HWND dialog);
+    void (*drawDialogButton)(HWND button, HFONT font, const char* text, bool isDefault,
+                             bool pressed);
 
     // GL on a window's device context (a DeviceContext, platform/user/gdi.h).
     int (*choosePixelFormat)(HDC dc, const PIXELFORMATDESCRIPTOR* format);
@@ -60,6 +89,11 @@ struct UserDriver {
     BOOL (*swapBuffers)(HDC dc);
 };
 
-// The driver every later call goes to; set once, before WinMain.
+// Does nothing and fails everything; the start of every driver's table.
+extern const UserDriver NULL_USER_DRIVER;
+
+// The driver every later call goes to; set once, before WinMain (null: none).
 void UseDriver(const UserDriver* driver);
+// Called with no driver installed, it says so in one line on stderr and
+// aborts: a program that forgot UseDriver has nothing to run on.
 const UserDriver& Driver();

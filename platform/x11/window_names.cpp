@@ -122,3 +122,19 @@ int X11GetSystemMetrics(int index)
         return 0;
     }
 }
+
+// Another client's window may be gone by now.
+BOOL X11ClientToScreen(HWND hwnd, POINT* point)
+{
+    Display* display = X11Display();
+    Window child;
+    int x = 0, y = 0;
+    X11BeginTrap();
+    bool translated = XTranslateCoordinates(display, X11Window(hwnd),
+                                            RootWindow(display, DefaultScreen(display)),
+                                            point->x, point->y, &x, &y, &child);
+    if (X11EndTrap() != 0 || !translated)
+        return FALSE;
+    point->x = x, point->y = y;
+    return TRUE;
+}

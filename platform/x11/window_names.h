@@ -9,9 +9,10 @@
 void X11SetWindowNames(Window window, const char* className, const char* title);
 void X11SetWindowIcon(Window window, const void* icon);
 
-// FindWindow, SetForegroundWindow, GetForegroundWindow and GetSystemMetrics
-// for every client's windows.
+// FindWindow, SetForegroundWindow, GetForegroundWindow, GetSystemMetrics and
+// ClientToScreen for every client's windows.
 HWND X11FindWindow(LPCSTR className, LPCSTR title);
 BOOL X11SetForegroundWindow(HWND hwnd);
 HWND X11GetForegroundWindow();
 int X11GetSystemMetrics(int index);
+BOOL X11ClientToScreen(HWND hwnd, POINT* point);

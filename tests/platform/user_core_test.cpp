@@ -57,41 +57,6 @@ void TestReleaseInput()
     DriverCalls.push_back("releaseInput");
 }
 
-BOOL TestSetWindowPos(HWND, HWND, int, int, int, int, UINT)
-{
-    return TRUE;
-}
-
-bool TestExists(HWND)
-{
-    return false;
-}
-
-BOOL TestClientRect(HWND, RECT*)
-{
-    return FALSE;
-}
-
-HWND TestFindWindow(LPCSTR, LPCSTR)
-{
-    return nullptr;
-}
-
-BOOL TestSetForeground(HWND)
-{
-    return FALSE;
-}
-
-HWND TestGetForeground()
-{
-    return nullptr;
-}
-
-int TestMetrics(int)
-{
-    return 0;
-}
-
 bool TestProcessEvents()
 {
     if (PendingEvents.empty())
@@ -115,82 +80,21 @@ void TestWait(int timeoutMs, int)
     nanosleep(&pause, nullptr);
 }
 
-BOOL TestCursorPos(POINT*)
+// Only what the tests watch; the rest is the null driver's.
+UserDriver TestDriver()
 {
-    return FALSE;
+    UserDriver d = NULL_USER_DRIVER;
+    d.createWindow = TestCreate;
+    d.destroyWindow = TestDestroy;
+    d.showWindow = TestShow;
+    d.takeInput = TestTakeInput;
+    d.releaseInput = TestReleaseInput;
+    d.processEvents = TestProcessEvents;
+    d.waitForEvents = TestWait;
+    return d;
 }
 
-HCURSOR TestSetCursor(HCURSOR)
-{
-    return nullptr;
-}
-
-INT_PTR TestDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC)
-{
-    return -1;
-}
-
-BOOL TestEndDialog(HWND, INT_PTR)
-{
-    return FALSE;
-}
-
-int TestChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR*)
-{
-    return 1;
-}
-
-BOOL TestSetPixelFormat(HDC, int, const PIXELFORMATDESCRIPTOR*)
-{
-    return TRUE;
-}
-
-HGLRC TestCreateContext(HDC)
-{
-    return nullptr;
-}
-
-BOOL TestMakeCurrent(HDC, HGLRC)
-{
-    return TRUE;
-}
-
-BOOL TestDeleteContext(HGLRC)
-{
-    return TRUE;
-}
-
-BOOL TestSwapBuffers(HDC)
-{
-    return TRUE;
-}
-
-const UserDriver TEST_DRIVER = {
-    TestCreate,
-    TestDestroy,
-    TestShow,
-    TestTakeInput,
-    TestReleaseInput,
-    TestSetWindowPos,
-    TestExists,
-    TestClientRect,
-    TestFindWindow,
-    TestSetForeground,
-    TestGetForeground,
-    TestMetrics,
-    TestProcessEvents,
-    TestWait,
-    TestCursorPos,
-    TestSetCursor,
-    TestDialogBox,
-    TestEndDialog,
-    TestChoosePixelFormat,
-    TestSetPixelFormat,
-    TestCreateContext,
-    TestMakeCurrent,
-    TestDeleteContext,
-    TestSwapBuffers,
-};
+const UserDriver TEST_DRIVER = TestDriver();
 
 struct Seen {
     HWND hwnd;
