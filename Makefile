@@ -19,8 +19,11 @@ BINDIR  ?= $(PREFIX)/bin
 MAN6DIR ?= $(PREFIX)/share/man/man6
 XSS_CONFIG_DIR ?= $(PREFIX)/share/xscreensaver/config
 XSS_HACK_DIR   ?= $(PREFIX)/libexec/xscreensaver
+# MATE's saver lists the desktop entries in /usr/share/applications/screensavers.
+SAVER_DESKTOP_DIR ?= $(PREFIX)/share/applications/screensavers
 INSTALL_ENV = BUILD="$(BUILD)" DESTDIR="$(DESTDIR)" BINDIR="$(BINDIR)" MAN6DIR="$(MAN6DIR)" \
-	XSS_CONFIG_DIR="$(XSS_CONFIG_DIR)" XSS_HACK_DIR="$(XSS_HACK_DIR)"
+	XSS_CONFIG_DIR="$(XSS_CONFIG_DIR)" XSS_HACK_DIR="$(XSS_HACK_DIR)" \
+	SAVER_DESKTOP_DIR="$(SAVER_DESKTOP_DIR)"
 
 .PHONY: all build test run bench windows package install uninstall clean
 
