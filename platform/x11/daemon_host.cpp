@@ -2,6 +2,7 @@
 
 #include "platform/saver_args.h"
 #include "platform/user/window.h"
+#include "platform/x11/desktop_window.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/own_window.h"
@@ -97,7 +98,9 @@ void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
     Window host = None;
     switch (args.kind) {
     case DAEMON_HOST_ROOT:
-        host = DefaultRootWindow(X11Display());
+        host = X11CreateDesktopWindow();
+        if (host == None)
+            std::fprintf(stderr, "wirlo: cannot create a window on the desktop\n");
         break;
     case DAEMON_HOST_OWN:
         host = X11CreateOwnWindow();

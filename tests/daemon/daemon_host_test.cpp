@@ -491,4 +491,150 @@ TEST_F(OwnWindow, QAndEscapeCloseItWithZero)
     }
 }
 
+// -root run by hand under a window manager: the desktop. Nothing of it is
+// managed or framed, it lies beneath every window opened afterwards, and
+// SIGTERM takes it away.
+class Desktop : public OwnWindow {
+protected:
+    // Window property of 32-bit items, empty if absent.
+    std::vector<unsigned long> Property(Window window, const char* name, Atom type)
+    {
+        Atom actual;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* value = nullptr;
+        std::vector<unsigned long> items;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False,
+                               type, &actual, &format, &count, &after, &value) == Success &&
+            value && format == 32)
+            items.assign((unsigned long*)value, (unsigned long*)value + count);
+        if (value)
+            XFree(value);
+        return items;
+    }
+
+    // The root's children that carry the saver's process id.
+    std::vector<Window> SaversTopLevels()
+    {
+        std::vector<Window> found;
+        for (Window w : Children(display, DefaultRootWindow(display)))
+            if (Property(w, "_NET_WM_PID", XA_CARDINAL) == std::vector<unsigned long>{(unsigned long)saver})
+                found.push_back(w);
+        return found;
+    }
+
+    // Bottom to top, as the server stacks the root's children.
+    int StackingIndex(Window topLevel)
+    {
+        std::vector<Window> order = Children(display, DefaultRootWindow(display));
+        auto at = std::find(order.begin(), order.end(), topLevel);
+        return at == order.end() ? -1 : (int)(at - order.begin());
+    }
+
+    Window TopLevelOf(Window window)
+    {
+        Window root = DefaultRootWindow(display);
+        for (;;) {
+            Window r, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, window, &r, &parent, &children, &count))
+                return 0;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return window;
+            window = parent;
+        }
+    }
+
+    // Colourful pixels of the screen inside and outside a rectangle.
+    void CountColours(int x, int y, int width, int height, int* inside, int* outside)
+    {
+        Picture screen;
+        *inside = *outside = -1;
+        if (!ReadScreen(display, &screen))
+            return;
+        *inside = *outside = 0;
+        for (int py = 0; py < screen.height; ++py)
+            for (int px = 0; px < screen.width; ++px) {
+                if (!IsColourful(screen.At(px, py)))
+                    continue;
+                bool in = px >= x && px < x + width && py >= y && py < y + height;
+                ++*(in ? inside : outside);
+            }
+    }
+};
+
+TEST_F(Desktop, RootIsBeneathEveryWindowUnmanagedAndGoneAfterSigterm)
+{
+    saver = SpawnProgram({WirloPath(), "-root"}, server.name);
+    Window desktop = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::vector<Window> ours = SaversTopLevels();
+            desktop = ours.size() == 1 ? ours[0] : 0;
+            return desktop != 0;
+        },
+        30000))
+        << "no top-level window of the saver's";
+    EXPECT_TRUE(WaitForKnot(desktop, {1024, 768})) << "no knot over the whole screen";
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, desktop, &attributes));
+    EXPECT_EQ(attributes.x, 0);
+    EXPECT_EQ(attributes.y, 0);
+    EXPECT_TRUE(attributes.override_redirect);
+
+    // A window opened afterwards, over the knot: the manager frames and
+    // shows it, and it stays in front while the knot turns on.
+    Window later = CreateHostWindow(display, 312, 234, 400, 300);
+    ASSERT_TRUE(WaitFor([&] { return IsFramed(later); }, 10000)) << "openbox did not frame it";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(display, later, &a) && a.map_state == IsViewable;
+        },
+        10000));
+    Window frame = TopLevelOf(later);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, later, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    for (int look = 0; look < 3; ++look) {
+        SCOPED_TRACE("look " + std::to_string(look));
+        Picture before, now;
+        ASSERT_TRUE(ReadScreen(display, &before));
+        ASSERT_TRUE(WaitFor(
+            [&] { return ReadScreen(display, &now) && CountDifferent(before, now) > 0; }, 10000))
+            << "the knot stopped turning";
+        int inside, outside;
+        CountColours(x, y, 400, 300, &inside, &outside);
+        EXPECT_EQ(inside, 0) << "the knot is drawn over the later window";
+        EXPECT_GT(outside, 1000) << "no knot around the later window";
+        EXPECT_LT(StackingIndex(desktop), StackingIndex(frame));
+    }
+    EXPECT_EQ(StackingIndex(desktop), 0) << "not at the bottom";
+
+    // Nothing of the saver's is the manager's client, nor framed by it.
+    std::vector<unsigned long> clients =
+        Property(DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+    EXPECT_NE(std::find(clients.begin(), clients.end(), later), clients.end())
+        << "the client list lacks the later window";
+    for (unsigned long client : clients) {
+        EXPECT_NE(TopLevelOf(client), desktop) << "0x" << std::hex << client << " is managed";
+        EXPECT_NE(Property(client, "_NET_WM_PID", XA_CARDINAL),
+                  std::vector<unsigned long>{(unsigned long)saver})
+            << "0x" << std::hex << client << " is the saver's";
+    }
+    EXPECT_EQ(CountWindowsByName(display, "Preview"), 1);
+    EXPECT_EQ(TopLevelOf(FindWindowByName(display, "Preview")), desktop);
+
+    kill(saver, SIGTERM);
+    ExitResult end = WaitSaverEnd();
+    ASSERT_TRUE(end.finished) << "still running";
+    EXPECT_TRUE(end.signalled && end.code == SIGTERM) << "ended with " << end.code;
+    EXPECT_TRUE(WaitFor([&] { return StackingIndex(desktop) < 0; }, 10000))
+        << "its desktop window is left behind";
+    EXPECT_EQ(CountWindowsByName(display, "Preview"), 0);
+    EXPECT_EQ(CountWindowsByName(display, "Wirlo"), 0);
+}
+
 }  // namespace
