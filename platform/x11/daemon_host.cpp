@@ -48,12 +48,26 @@ bool AnswerWithoutDisplay(const DaemonArgs& args, int* status)
         *status = 0;
         return true;
     case DAEMON_HOST_GARBLED:
-        std::fprintf(stderr, "wirlo: %s\n%s\n", args.problem, USAGE_SYNOPSIS);
+        // The usage helps only where the command line is at fault.
+        if (args.badEnvironment)
+            std::fprintf(stderr, "wirlo: %s\n", args.problem);
+        else
+            std::fprintf(stderr, "wirlo: %s\n%s\n", args.problem, USAGE_SYNOPSIS);
         *status = 255;
         return true;
     default:
         return false;
     }
+}
+
+void SayDisplayUnreachable(const char* name)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!name && (!display || !*display))
+        std::fprintf(stderr, "wirlo: $DISPLAY is not set; -display NAME names the X display to "
+                             "use\n");
+    else
+        std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(name));
 }
 
 static bool HasGeometry(Display* display, Drawable drawable)

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     if (AnswerWithoutDisplay(args, &status))
         return status;
     if (!X11OpenDisplay(args.display)) {
-        std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(args.display));
+        SayDisplayUnreachable(args.display);
         return 1;
     }
     X11InstallErrorHandlers();
