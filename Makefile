@@ -25,7 +25,7 @@ INSTALL_ENV = BUILD="$(BUILD)" DESTDIR="$(DESTDIR)" BINDIR="$(BINDIR)" MAN6DIR="
 	XSS_CONFIG_DIR="$(XSS_CONFIG_DIR)" XSS_HACK_DIR="$(XSS_HACK_DIR)" \
 	SAVER_DESKTOP_DIR="$(SAVER_DESKTOP_DIR)"
 
-.PHONY: all build test run bench windows package install uninstall clean
+.PHONY: all build test run bench windows package install uninstall animation clean
 
 all: build
 
@@ -60,6 +60,10 @@ bench:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) -DWIRLO_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@bench/run.sh $(BUILD)
+
+# The README's moving picture, from the saver's own frames on a private Xvfb.
+animation: build
+	@tools/make_animation.sh $(BUILD)/wirlo docs/wirlo.webp
 
 install: build
 	@$(INSTALL_ENV) tools/install.sh install
