@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -180,6 +182,77 @@ TEST_F(DaemonHost, SizesThatArriveTogetherEndAtTheLastOne)
     XSync(display, False);
     kill(saver, SIGCONT);
     EXPECT_TRUE(WaitForKnot(host, {200, 150})) << "the saver stayed at the passing size";
+}
+
+// Xvfb keeps the size it started with; Xephyr, nested in it, changes its
+// screen's size through RandR as a monitor's would: the desktop of -root
+// takes every new size of the root.
+TEST_F(DaemonHost, DesktopFollowsTheScreenThroughRandrResizes)
+{
+    if (!OnPath("Xephyr") || !OnPath("xrandr"))
+        GTEST_SKIP() << "Xephyr or xrandr is not installed (tools/install-deps.sh test)";
+    const std::string numberFile = BuildDir() + "/desktop-randr-display-" + std::to_string(getpid());
+    std::remove(numberFile.c_str());
+    pid_t nested = SpawnProgram({"sh", "-c",
+                                 "exec Xephyr -displayfd 3 -screen 640x480 -resizeable "
+                                 "-nolisten tcp -noreset 3>\"$0\" >/dev/null 2>&1",
+                                 numberFile},
+                                server.name);
+    // However the test ends: our connection to it first, then the server.
+    struct Ender {
+        pid_t pid;
+        Display** display;
+        ~Ender()
+        {
+            if (*display)
+                XCloseDisplay(*display);
+            *display = nullptr;
+            KillProgram(pid);
+        }
+    } endNested = {nested, &display};
+    std::string number;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::ifstream in(numberFile);
+            return std::getline(in, number) && !number.empty() && in.good();
+        },
+        20000))
+        << "Xephyr did not start";
+    std::remove(numberFile.c_str());
+    const std::string name = ":" + number;
+    XCloseDisplay(display);
+    display = XOpenDisplay(name.c_str());
+    ASSERT_NE(display, nullptr) << name;
+    Window root = DefaultRootWindow(display);
+
+    saver = SpawnProgram({WirloPath(), "-root"}, name);
+    Window desktop = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::vector<Window> top = Children(display, root);
+            desktop = top.size() == 1 ? top[0] : 0;
+            return desktop != 0;
+        },
+        30000));
+    ASSERT_TRUE(WaitForKnot(desktop, {640, 480})) << "no knot over the 640x480 screen";
+    for (Size size : {Size{800, 600}, Size{320, 240}, Size{1024, 768}}) {
+        const std::string mode = std::to_string(size.width) + "x" + std::to_string(size.height);
+        ExitResult set = RunProgram({"xrandr", "-s", mode}, name, 20000);
+        ASSERT_TRUE(set.finished && !set.signalled && set.code == 0) << "xrandr -s " << mode;
+        Size rootSize;
+        ASSERT_TRUE(SizeOf(display, root, &rootSize));
+        ASSERT_EQ(rootSize.width, size.width);
+        EXPECT_TRUE(WaitForKnot(desktop, size))
+            << "screen " << mode << ": colours " << last.count << " from (" << last.left << ","
+            << last.top << ") to (" << last.right << "," << last.bottom << ")";
+    }
+    kill(saver, SIGTERM);
+    ExitResult end = WaitExit(saver, 10000);
+    if (end.finished)
+        saver = 0;
+    EXPECT_TRUE(end.finished && end.signalled && end.code == SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return Children(display, root).empty(); }, 10000))
+        << "its desktop window is left behind";
 }
 
 // How a hosted Wirlo is started and ended, as daemons do it.
