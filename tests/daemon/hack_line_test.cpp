@@ -344,7 +344,8 @@ TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
     ASSERT_NE(display, nullptr);
     Window host = CreateHostWindow(display, 0, 0, 200, 150);
     const std::vector<std::vector<std::string>> MODES = {
-        {"/s"}, {"/p", std::to_string(host)}, {"-window-id", Hex(host)}, {"-window"}, {"/c"}};
+        {"/s"}, {"/p", std::to_string(host)}, {"-window-id", Hex(host)}, {"-window"}, {"-root"},
+        {"/c"}};
     int round = 0;
     for (const std::vector<std::string>& mode : MODES) {
         for (int delayMs : {0, 5, 15, 40, 80}) {
