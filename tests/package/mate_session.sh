@@ -55,7 +55,8 @@ if [ "${WIRLO_MATE_INSIDE:-}" = namespace ]; then
         dbus-run-session -- bash "$0" "$unpacked" "$work"
 fi
 
-if [ "$(id -u)" -ne 0 ] || ! grep -qw overlay /proc/filesystems || ! getent passwd $NOBODY >/dev/null; then
+if [ "$(id -u)" -ne 0 ] || ! grep -qw overlay /proc/filesystems || ! getent passwd $NOBODY >/dev/null ||
+   ! unshare --mount --propagation private true 2>/dev/null; then
   echo "mate_session: needs root, overlayfs and an unprivileged user $NOBODY" >&2
   exit 77
 fi
