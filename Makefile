@@ -19,10 +19,13 @@ BINDIR  ?= $(PREFIX)/bin
 MAN6DIR ?= $(PREFIX)/share/man/man6
 XSS_CONFIG_DIR ?= $(PREFIX)/share/xscreensaver/config
 XSS_HACK_DIR   ?= $(PREFIX)/libexec/xscreensaver
+# MATE's saver lists the desktop entries in /usr/share/applications/screensavers.
+SAVER_DESKTOP_DIR ?= $(PREFIX)/share/applications/screensavers
 INSTALL_ENV = BUILD="$(BUILD)" DESTDIR="$(DESTDIR)" BINDIR="$(BINDIR)" MAN6DIR="$(MAN6DIR)" \
-	XSS_CONFIG_DIR="$(XSS_CONFIG_DIR)" XSS_HACK_DIR="$(XSS_HACK_DIR)"
+	XSS_CONFIG_DIR="$(XSS_CONFIG_DIR)" XSS_HACK_DIR="$(XSS_HACK_DIR)" \
+	SAVER_DESKTOP_DIR="$(SAVER_DESKTOP_DIR)"
 
-.PHONY: all build test run bench windows package install uninstall clean
+.PHONY: all build test run bench windows package install uninstall animation clean
 
 all: build
 
@@ -57,6 +60,10 @@ bench:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) -DWIRLO_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@bench/run.sh $(BUILD)
+
+# The README's moving picture, from the saver's own frames on a private Xvfb.
+animation: build
+	@tools/make_animation.sh $(BUILD)/wirlo docs/wirlo.webp
 
 install: build
 	@$(INSTALL_ENV) tools/install.sh install

@@ -14,8 +14,10 @@ const char USAGE_TEXT[] =
     "A rainbow tube wound along a morphing knot.\n"
     "\n"
     "As an X screen-saver hack (every option also with two dashes):\n"
-    "  -root           draw into $XSCREENSAVER_WINDOW, or into the root window\n"
-    "  -window         draw in a window of its own, 600x600; the default\n"
+    "  -root           draw into $XSCREENSAVER_WINDOW, or, when it is unset, on the\n"
+    "                  desktop, beneath all other windows\n"
+    "  -window         draw in a window of its own, 600x600; also what -display\n"
+    "                  and -fps do alone\n"
     "  -window-id ID   draw into window ID (hex 0x... or decimal); wins over -root\n"
     "  -display NAME   the X display to use instead of $DISPLAY\n"
     "  -fps            show frames per second and CPU load in a corner\n"
@@ -25,7 +27,8 @@ const char USAGE_TEXT[] =
     "As a screen saver (spaces, - and / are skipped; the first letter decides):\n"
     "  /s              full screen, until a key, a mouse button or a mouse move\n"
     "  /p ID, /l ID    draw inside window ID (decimal), until it goes away\n"
-    "  /c, /c:ID       the settings dialog, owned by window ID; also with no arguments\n"
+    "  /c, /c:ID       the settings dialog, owned by window ID\n"
+    "  (none)          the settings dialog, as /c\n"
     "  /a              nothing: saver passwords are not for this system\n";
 
 static int DigitValue(char c, int base)
@@ -152,9 +155,12 @@ static DaemonArgs ResolveTarget(DaemonArgs args, bool root, const char* windowId
         args.kind = DAEMON_HOST_ROOT;
         return args;
     }
-    if (!ParseWindowId(hostEnv, &args.window))
-        return Garbled(args, "XSCREENSAVER_WINDOW holds \"%.60s\", which is not a window id",
+    if (!ParseWindowId(hostEnv, &args.window)) {
+        args.badEnvironment = true;
+        return Garbled(args,
+                       "XSCREENSAVER_WINDOW=\"%.60s\" is not a window id (hex 0x... or decimal)",
                        hostEnv);
+    }
     args.kind = DAEMON_HOST_WINDOW;
     args.source = FROM_ENVIRONMENT;
     args.idText = hostEnv;

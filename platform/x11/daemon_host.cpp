@@ -2,6 +2,7 @@
 
 #include "platform/saver_args.h"
 #include "platform/user/window.h"
+#include "platform/x11/desktop_window.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/own_window.h"
@@ -62,12 +63,26 @@ bool AnswerWithoutDisplay(const DaemonArgs& args, int* status)
         return true;
     }
     case DAEMON_HOST_GARBLED:
-        std::fprintf(stderr, "wirlo: %s\n%s\n", args.problem, USAGE_SYNOPSIS);
+        // The usage helps only where the command line is at fault.
+        if (args.badEnvironment)
+            std::fprintf(stderr, "wirlo: %s\n", args.problem);
+        else
+            std::fprintf(stderr, "wirlo: %s\n%s\n", args.problem, USAGE_SYNOPSIS);
         *status = 255;
         return true;
     default:
         return false;
     }
+}
+
+void SayDisplayUnreachable(const char* name)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!name && (!display || !*display))
+        std::fprintf(stderr, "wirlo: $DISPLAY is not set; -display NAME names the X display to "
+                             "use\n");
+    else
+        std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(name));
 }
 
 static bool HasGeometry(Display* display, Drawable drawable)
@@ -112,7 +127,9 @@ void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
     Window host = None;
     switch (args.kind) {
     case DAEMON_HOST_ROOT:
-        host = DefaultRootWindow(X11Display());
+        host = X11CreateDesktopWindow();
+        if (host == None)
+            std::fprintf(stderr, "wirlo: cannot create a window on the desktop\n");
         break;
     case DAEMON_HOST_OWN:
         host = X11CreateOwnWindow();

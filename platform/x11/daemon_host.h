@@ -21,6 +21,10 @@ void X11FollowHost(Window host, int width, int height);
 // status, if one of them was the answer.
 bool AnswerWithoutDisplay(const DaemonArgs& args, int* status);
 
+// The X display named by -display (name) or $DISPLAY (null) could not be
+// opened: one line on stderr, saying how to name one where none is set.
+void SayDisplayUnreachable(const char* name);
+
 // For a hack's command line, writes the preview command line that stands
 // for it into line and sets FollowHostSize. A window that cannot be a host
 // is reported on stderr, naming the id and the reason, and becomes a

@@ -71,7 +71,7 @@ int main(int argc, char** argv)
         return WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
     }
     if (!X11OpenDisplay(args.display)) {
-        std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(args.display));
+        SayDisplayUnreachable(args.display);
         return 1;
     }
     X11InstallErrorHandlers();

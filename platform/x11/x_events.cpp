@@ -3,6 +3,7 @@
 #include "platform/user/message_queue.h"
 #include "platform/user/window.h"
 #include "platform/x11/daemon_host.h"
+#include "platform/x11/desktop_window.h"
 #include "platform/x11/dialog.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
@@ -139,7 +140,7 @@ static void OnDestroy(const XDestroyWindowEvent& e)
 
 void X11TranslateEvent(const XEvent& event)
 {
-    if (X11OwnWindowEvent(event) || X11DialogEvent(event))
+    if (X11OwnWindowEvent(event) || X11DesktopWindowEvent(event) || X11DialogEvent(event))
         return;
     switch (event.type) {
     case KeyPress:

@@ -80,6 +80,7 @@ struct LineCase {
     int status;                     // REFUSED
     std::vector<std::string> said;  // REFUSED: what its line must hold
     bool usage;                     // REFUSED: the usage's first line follows
+    bool unsetDisplay = false;      // run with no $DISPLAY at all
 };
 
 const LineCase CASES[] = {
@@ -112,6 +113,11 @@ const LineCase CASES[] = {
     {"WindowIdNotAnId", {"-window-id", "0xzz"}, nullptr, REFUSED, false, 255, {"\"0xzz\""}, true},
     {"NoSuchDisplay", {"-display", ":9999", "-root"}, nullptr, REFUSED, false, 1,
      {"cannot open X display", ":9999"}, false},
+    {"NoDisplaySet", {"-root"}, nullptr, REFUSED, false, 1, {"$DISPLAY is not set", "-display"},
+     false, true},
+    // The command line is fine: the daemon's variable is at fault, not the usage.
+    {"DaemonWindowNotAnId", {"-root"}, "0xzz", REFUSED, false, 255,
+     {"XSCREENSAVER_WINDOW=\"0xzz\"", "not a window id"}, false},
 };
 
 void PrintTo(const LineCase& c, std::ostream* out)
@@ -210,6 +216,8 @@ TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
 {
     const LineCase& c = GetParam();
     std::vector<std::string> argv = {WirloPath()};
+    if (c.unsetDisplay)
+        argv.insert(argv.begin(), {"env", "-u", "DISPLAY"});
     for (const std::string& a : c.args)
         argv.push_back(Fill(a));
     std::vector<std::string> env;
@@ -235,6 +243,11 @@ TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
         return;
     }
 
+    if (c.target == ON_SECOND_ROOT) {
+        // The desktop lies beneath every window: the host there would hide it.
+        XUnmapWindow(secondDisplay, secondHost);
+        XSync(secondDisplay, False);
+    }
     saver = SpawnProgram(argv, server.name, env);
     Display* d = c.target == IN_SECOND_HOST || c.target == ON_SECOND_ROOT ? secondDisplay : display;
     Window window = host;
@@ -297,6 +310,17 @@ TEST(HackAnswers, HelpAndVersionAnswerOnStandardOutput)
         for (const char* named : {"-root", "-window ", "-window-id", "-display", "-fps", "--help",
                                   "--version", "/s", "/p", "/c", "/a"})
             EXPECT_TRUE(Contains(output.out, named)) << named;
+        // What each form really does: with no arguments at all the settings
+        // dialog opens, so no hack option is "the default".
+        EXPECT_FALSE(Contains(output.out, "the default")) << output.out;
+        bool noneOpensDialog = false, rootOnDesktop = false;
+        for (const std::string& line : Lines(output.out)) {
+            noneOpensDialog |= line.rfind("  (none) ", 0) == 0 && Contains(line, "settings dialog");
+            rootOnDesktop |= line.rfind("  -root ", 0) == 0 && Contains(line, "$XSCREENSAVER_WINDOW");
+        }
+        EXPECT_TRUE(noneOpensDialog) << output.out;
+        EXPECT_TRUE(rootOnDesktop) << output.out;
+        EXPECT_TRUE(Contains(output.out, "desktop, beneath all other windows")) << output.out;
     }
     for (const char* option : {"--version", "-version"}) {
         SCOPED_TRACE(option);
@@ -389,7 +413,8 @@ TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
     ASSERT_NE(display, nullptr);
     Window host = CreateHostWindow(display, 0, 0, 200, 150);
     const std::vector<std::vector<std::string>> MODES = {
-        {"/s"}, {"/p", std::to_string(host)}, {"-window-id", Hex(host)}, {"-window"}, {"/c"}};
+        {"/s"}, {"/p", std::to_string(host)}, {"-window-id", Hex(host)}, {"-window"}, {"-root"},
+        {"/c"}};
     int round = 0;
     for (const std::vector<std::string>& mode : MODES) {
         for (int delayMs : {0, 5, 15, 40, 80}) {
