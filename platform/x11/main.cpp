@@ -51,6 +51,8 @@ int main(int argc, char** argv)
     }
     static char moduleToken;
     int result = WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
+    if (result == -1 && X11HostGoneSinceCheck())
+        result = 0;
     X11CloseDisplay();
     EndBySignal();
     return result;
