@@ -205,6 +205,85 @@ INSTANTIATE_TEST_SUITE_P(Losses, ServerGone, ::testing::ValuesIn(SERVER_LOSSES),
                          });
 
 // ---------------------------------------------------------------------------
+// The server goes away at a chosen request of the saver's GL set-up: the
+// display in front of it drops the saver's connection there, as a server
+// that dies at that moment does. Every one must end with 1 and the line.
+
+// Requests of the core protocol and of GLX, by their opcodes.
+constexpr int X_CREATE_WINDOW = 1, X_GET_WINDOW_ATTRIBUTES = 3, X_MAP_WINDOW = 8;
+constexpr int X_QUERY_EXTENSION = 98;
+constexpr int X_GLX_CREATE_CONTEXT = 3, X_GLX_GET_VISUAL_CONFIGS = 14, X_GLX_GET_FB_CONFIGS = 21;
+
+bool AsksForExtension(const XRequest& r, const std::string& name)
+{
+    if (r.major != X_QUERY_EXTENSION || r.size < 8 + name.size())
+        return false;
+    size_t length = r.bigEndian ? (size_t)(r.bytes[4] << 8 | r.bytes[5])
+                                : (size_t)(r.bytes[5] << 8 | r.bytes[4]);
+    return length == name.size() && name.compare(0, length, (const char*)r.bytes + 8, length) == 0;
+}
+
+struct GlSetUpLoss {
+    const char* name;
+    int glxMinor;           // the GLX request it goes at; -1: the first of any
+    const char* extension;  // or the look for this extension, if not null
+    bool mesaCrashes;       // where Mesa 22.3's libGLX crashes on the empty reply
+};
+
+const GlSetUpLoss GL_SET_UP_LOSSES[] = {
+    {"FirstGlxRequest", -1, nullptr, false},
+    {"VisualConfigs", X_GLX_GET_VISUAL_CONFIGS, nullptr, false},
+    {"FbConfigs", X_GLX_GET_FB_CONFIGS, nullptr, false},
+    // Mesa's software rasteriser asks through xcb, once its driver is loaded
+    // (the tens of ms of the first glXGetConfig), and reads the answer without
+    // looking whether there is one: a crash no caller can prevent.
+    {"SharedMemoryLook", 0, "MIT-SHM", true},
+    {"GlContext", X_GLX_CREATE_CONTEXT, nullptr, false},
+};
+
+void PrintTo(const GlSetUpLoss& loss, std::ostream* out)
+{
+    *out << loss.name;
+}
+
+class ServerGoneInGlSetUp : public ::testing::TestWithParam<GlSetUpLoss> {};
+
+TEST_P(ServerGoneInGlSetUp, EndsWithOneAndTheLine)
+{
+    const GlSetUpLoss& loss = GetParam();
+    Session s;
+    ASSERT_TRUE(Open(&s));
+    int glx = ExtensionOpcode(s.server.name, "GLX");
+    ASSERT_GT(glx, 0);
+    Window host = CreateHostWindow(s.display, 20, 20, HOST_WIDTH, HOST_HEIGHT);
+    XProxyRule rule;
+    rule.dropConnection = true;
+    if (loss.extension)
+        rule.matches = [&loss](const XRequest& r) { return AsksForExtension(r, loss.extension); };
+    else
+        rule.matches = [&loss, glx](const XRequest& r) {
+            return r.major == glx && (loss.glxMinor < 0 || r.minor == loss.glxMinor);
+        };
+    XProxy proxy;
+    ASSERT_TRUE(StartXProxy(s.server.name, rule, &proxy));
+    ProgramOutput output;
+    ExitResult result = RunProgramCapturing({WirloPath(), "/p", std::to_string(host)}, proxy.name,
+                                            WAIT_MS, &output);
+    StopXProxy(&proxy);
+    ASSERT_TRUE(proxy.acted) << "the saver never made that request; " << Describe(result);
+    if (loss.mesaCrashes && result.finished && result.signalled && result.code == SIGSEGV)
+        GTEST_SKIP() << "this Mesa's libGLX dereferences the empty reply (check_xshm, under "
+                        "glXGetConfig): only Mesa can mend it; see the README's notes";
+    EXPECT_TRUE(result.finished && !result.signalled && result.code == 1) << Describe(result);
+    EXPECT_EQ(output.err, "wirlo: lost the connection to the X server\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, ServerGoneInGlSetUp, ::testing::ValuesIn(GL_SET_UP_LOSSES),
+                         [](const ::testing::TestParamInfo<GlSetUpLoss>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
 // The preview host vanishes at each step of the saver's start: before it
 // can look at the handle (then -1 is right: no valid window), while it puts
 // its windows in, and once the knot shows (then the end is a normal one).
@@ -336,9 +415,6 @@ const StartUpPointCase START_UP_POINTS[] = {
     {"FirstGlxRequest", FIRST_GLX_REQUEST},  {"OwnWindowMade", OWN_WINDOW_MADE},
     {"GlContextMade", GL_CONTEXT_MADE},      {"FirstMap", FIRST_MAP},
 };
-
-constexpr int X_CREATE_WINDOW = 1, X_GET_WINDOW_ATTRIBUTES = 3, X_MAP_WINDOW = 8;
-constexpr int X_GLX_CREATE_CONTEXT = 3;
 
 std::function<bool(const XRequest&)> PointMatcher(StartUpPoint point, Window host, int glx,
                                                   int* nth)
