@@ -13,7 +13,9 @@
 
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <tuple>
 #include <string>
@@ -507,6 +509,113 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<HostedMode, StartUpPointCase>>& info) {
         return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
+
+// ---------------------------------------------------------------------------
+// Another client floods the host with structure changes at full speed for
+// five seconds: reparenting it between two windows, or unmapping and mapping
+// it. The saver must keep up: once the flood is over it draws again when
+// seen, and a host destroyed right after it ends the preview at once, not
+// after working through a backlog.
+
+enum Storm { REPARENT_STORM, MAP_STORM };
+enum AfterStorm { DRAWS_AGAIN, HOST_DESTROYED_AT_ONCE };
+
+struct FloodCase {
+    const char* name;
+    Storm storm;
+    AfterStorm after;
+};
+
+const FloodCase FLOOD_CASES[] = {
+    {"ReparentThenDraws", REPARENT_STORM, DRAWS_AGAIN},
+    {"ReparentThenHostGone", REPARENT_STORM, HOST_DESTROYED_AT_ONCE},
+    {"MapUnmapThenDraws", MAP_STORM, DRAWS_AGAIN},
+    {"MapUnmapThenHostGone", MAP_STORM, HOST_DESTROYED_AT_ONCE},
+};
+constexpr int STORM_MS = 5000;
+// About a second, with room for a loaded machine; the suite reports the time.
+constexpr int PROMPT_MS = 5000;
+
+void PrintTo(const FloodCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Ends where it began: the host mapped in its first parent.
+int RunStorm(Display* owner, Window host, Window first, Window second, Storm storm)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(STORM_MS);
+    int requests = 0;
+    for (; std::chrono::steady_clock::now() < end; ++requests) {
+        if (storm == REPARENT_STORM)
+            XReparentWindow(owner, host, requests % 2 ? first : second, 10, 10);
+        else if (requests % 2)
+            XMapWindow(owner, host);
+        else
+            XUnmapWindow(owner, host);
+        if (requests % 64 == 0)
+            XFlush(owner);
+    }
+    XReparentWindow(owner, host, first, 10, 10);
+    XMapWindow(owner, host);
+    XSync(owner, False);
+    return requests;
+}
+
+class HostFloods : public ::testing::TestWithParam<FloodCase> {};
+
+TEST_P(HostFloods, AndTheSaverKeepsUp)
+{
+    const FloodCase& c = GetParam();
+    Session s;
+    ASSERT_TRUE(Open(&s));
+    Display* owner = XOpenDisplay(s.server.name.c_str());
+    ASSERT_NE(owner, nullptr);
+    Window first = CreateHostWindow(owner, 0, 0, HOST_WIDTH + 20, HOST_HEIGHT + 20);
+    Window second = CreateHostWindow(owner, 400, 0, HOST_WIDTH + 20, HOST_HEIGHT + 20);
+    Window host = XCreateSimpleWindow(owner, first, 10, 10, HOST_WIDTH, HOST_HEIGHT, 0, 0, 0);
+    XMapWindow(owner, host);
+    XSync(owner, False);
+    StartOn(&s, PREVIEW, host);
+    ASSERT_TRUE(ShowsKnotIn(s.display, host)) << SaverState(&s, host);
+
+    int requests = RunStorm(owner, host, first, second, c.storm);
+    auto stormEnd = std::chrono::steady_clock::now();
+    if (c.after == DRAWS_AGAIN) {
+        // Seen again, it draws again, and soon: frames held for an unmapped
+        // host must not stay held, nor wait behind the flood.
+        Picture before, now;
+        ASSERT_TRUE(ReadWindow(s.display, host, &before));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return ReadWindow(s.display, host, &now) && ShowsKnot(now) &&
+                       CountDifferent(now, before) > 0;
+            },
+            PROMPT_MS))
+            << SaverState(&s, host);
+    }
+    XDestroyWindow(owner, host);
+    XSync(owner, False);
+    auto destroyed = std::chrono::steady_clock::now();
+    ExitResult result = WaitExit(s.saver, c.after == DRAWS_AGAIN ? WAIT_MS : PROMPT_MS);
+    auto ended = std::chrono::steady_clock::now();
+    if (result.finished)
+        s.saver = 0;
+    XCloseDisplay(owner);
+    auto ms = [](auto d) {
+        return (long)std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    };
+    std::printf("%s: %d requests in %d ms; %ld ms from the storm's end to the host's, "
+                "%ld ms from the host's end to the saver's\n",
+                c.name, requests, STORM_MS, ms(destroyed - stormEnd), ms(ended - destroyed));
+    EXPECT_TRUE(result.finished && !result.signalled && result.code == 0)
+        << Describe(result) << " " << ms(ended - destroyed) << " ms after its host was destroyed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Storms, HostFloods, ::testing::ValuesIn(FLOOD_CASES),
+                         [](const ::testing::TestParamInfo<FloodCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // The host is resized again and again without pause, through sizes down to
