@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     int status;
     if (AnswerWithoutDisplay(args, &status))
         return status;
+    X11CatchLostServer();
     if (!X11OpenDisplay(args.display)) {
         std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(args.display));
         return 1;

@@ -207,14 +207,15 @@ INSTANTIATE_TEST_SUITE_P(Losses, ServerGone, ::testing::ValuesIn(SERVER_LOSSES),
                          });
 
 // ---------------------------------------------------------------------------
-// The server goes away at a chosen request of the saver's GL set-up: the
-// display in front of it drops the saver's connection there, as a server
-// that dies at that moment does. Every one must end with 1 and the line.
+// The server goes away at each request of the saver's start-up in turn, from
+// the first to its first MapWindow: the display in front of the server drops
+// the saver's connection there, as a server that dies at that moment does.
+// Every one must end with 1 and the one line.
 
 // Requests of the core protocol and of GLX, by their opcodes.
 constexpr int X_CREATE_WINDOW = 1, X_GET_WINDOW_ATTRIBUTES = 3, X_MAP_WINDOW = 8;
-constexpr int X_QUERY_EXTENSION = 98;
-constexpr int X_GLX_CREATE_CONTEXT = 3, X_GLX_GET_VISUAL_CONFIGS = 14, X_GLX_GET_FB_CONFIGS = 21;
+constexpr int X_MAP_SUBWINDOWS = 9, X_QUERY_EXTENSION = 98;
+constexpr int X_GLX_CREATE_CONTEXT = 3;
 
 bool AsksForExtension(const XRequest& r, const std::string& name)
 {
@@ -225,63 +226,91 @@ bool AsksForExtension(const XRequest& r, const std::string& name)
     return length == name.size() && name.compare(0, length, (const char*)r.bytes + 8, length) == 0;
 }
 
-struct GlSetUpLoss {
+struct StartUpMode {
     const char* name;
-    int glxMinor;           // the GLX request it goes at; -1: the first of any
-    const char* extension;  // or the look for this extension, if not null
-    bool mesaCrashes;       // where Mesa 22.3's libGLX crashes on the empty reply
+    std::vector<std::string> args;
+    bool hosted;  // the host's id follows
 };
 
-const GlSetUpLoss GL_SET_UP_LOSSES[] = {
-    {"FirstGlxRequest", -1, nullptr, false},
-    {"VisualConfigs", X_GLX_GET_VISUAL_CONFIGS, nullptr, false},
-    {"FbConfigs", X_GLX_GET_FB_CONFIGS, nullptr, false},
-    // Mesa's software rasteriser asks through xcb, once its driver is loaded
-    // (the tens of ms of the first glXGetConfig), and reads the answer without
-    // looking whether there is one: a crash no caller can prevent.
-    {"SharedMemoryLook", 0, "MIT-SHM", true},
-    {"GlContext", X_GLX_CREATE_CONTEXT, nullptr, false},
+const StartUpMode LOSS_MODES[] = {
+    {"Preview", {"/p"}, true},
+    {"FullScreen", {"/s"}, false},
 };
 
-void PrintTo(const GlSetUpLoss& loss, std::ostream* out)
+void PrintTo(const StartUpMode& mode, std::ostream* out)
 {
-    *out << loss.name;
+    *out << mode.name;
 }
 
-class ServerGoneInGlSetUp : public ::testing::TestWithParam<GlSetUpLoss> {};
+class ServerGoneAtEachRequest : public ::testing::TestWithParam<StartUpMode> {};
 
-TEST_P(ServerGoneInGlSetUp, EndsWithOneAndTheLine)
+TEST_P(ServerGoneAtEachRequest, EndsWithOneAndTheLine)
 {
-    const GlSetUpLoss& loss = GetParam();
+    const StartUpMode& mode = GetParam();
     Session s;
     ASSERT_TRUE(Open(&s));
-    int glx = ExtensionOpcode(s.server.name, "GLX");
-    ASSERT_GT(glx, 0);
     Window host = CreateHostWindow(s.display, 20, 20, HOST_WIDTH, HOST_HEIGHT);
-    XProxyRule rule;
-    rule.dropConnection = true;
-    if (loss.extension)
-        rule.matches = [&loss](const XRequest& r) { return AsksForExtension(r, loss.extension); };
-    else
-        rule.matches = [&loss, glx](const XRequest& r) {
-            return r.major == glx && (loss.glxMinor < 0 || r.minor == loss.glxMinor);
+    std::vector<std::string> argv = {WirloPath()};
+    argv.insert(argv.end(), mode.args.begin(), mode.args.end());
+    if (mode.hosted)
+        argv.push_back(std::to_string(host));
+
+    // How many requests the start-up takes, counted on an undisturbed run.
+    int requests = 0;
+    XProxyRule count;
+    count.matches = [&requests](const XRequest& r) {
+        ++requests;
+        return r.major == X_MAP_WINDOW || r.major == X_MAP_SUBWINDOWS;
+    };
+    count.act = [] {};
+    XProxy counter;
+    ASSERT_TRUE(StartXProxy(s.server.name, count, &counter));
+    s.saver = SpawnProgram(argv, counter.name);
+    ASSERT_TRUE(WaitFor([&] { return counter.acted.load(); }, WAIT_MS)) << SaverState(&s, host);
+    KillProgram(s.saver);
+    s.saver = 0;
+    StopXProxy(&counter);
+    ASSERT_GT(requests, 10);
+
+    std::string mesaCrashes;
+    for (int n = 1; n <= requests; ++n) {
+        SCOPED_TRACE("connection lost at request " + std::to_string(n));
+        int seen = 0;
+        bool shmLook = false;
+        XProxyRule rule;
+        rule.nth = n;
+        rule.dropConnection = true;
+        rule.matches = [&seen, &shmLook, n](const XRequest& r) {
+            if (++seen == n)
+                shmLook = AsksForExtension(r, "MIT-SHM");
+            return true;
         };
-    XProxy proxy;
-    ASSERT_TRUE(StartXProxy(s.server.name, rule, &proxy));
-    ProgramOutput output;
-    ExitResult result = RunProgramCapturing({WirloPath(), "/p", std::to_string(host)}, proxy.name,
-                                            WAIT_MS, &output);
-    StopXProxy(&proxy);
-    ASSERT_TRUE(proxy.acted) << "the saver never made that request; " << Describe(result);
-    if (loss.mesaCrashes && result.finished && result.signalled && result.code == SIGSEGV)
-        GTEST_SKIP() << "this Mesa's libGLX dereferences the empty reply (check_xshm, under "
-                        "glXGetConfig): only Mesa can mend it; see the README's notes";
-    EXPECT_TRUE(result.finished && !result.signalled && result.code == 1) << Describe(result);
-    EXPECT_EQ(output.err, "wirlo: lost the connection to the X server\n");
+        XProxy proxy;
+        ASSERT_TRUE(StartXProxy(s.server.name, rule, &proxy));
+        ProgramOutput output;
+        ExitResult result = RunProgramCapturing(argv, proxy.name, WAIT_MS, &output);
+        StopXProxy(&proxy);
+        ASSERT_TRUE(proxy.acted);
+        // Mesa's software rasteriser asks through xcb once its driver is
+        // loaded (the tens of ms of the first glXGetConfig), and reads the
+        // answer without looking whether there is one: a crash no caller can
+        // prevent. A Mesa that looks passes here.
+        if (shmLook && result.finished && result.signalled && result.code == SIGSEGV) {
+            mesaCrashes += " " + std::to_string(n);
+            continue;
+        }
+        EXPECT_TRUE(result.finished && !result.signalled && result.code == 1) << Describe(result);
+        EXPECT_EQ(output.err, "wirlo: lost the connection to the X server\n");
+    }
+    if (!mesaCrashes.empty())
+        GTEST_SKIP() << "everything else held; at request" << mesaCrashes
+                     << " (its look for MIT-SHM) this Mesa's libGLX dereferences the empty "
+                        "reply (check_xshm, under glXGetConfig): only Mesa can mend that, "
+                        "see the README";
 }
 
-INSTANTIATE_TEST_SUITE_P(Losses, ServerGoneInGlSetUp, ::testing::ValuesIn(GL_SET_UP_LOSSES),
-                         [](const ::testing::TestParamInfo<GlSetUpLoss>& info) {
+INSTANTIATE_TEST_SUITE_P(Modes, ServerGoneAtEachRequest, ::testing::ValuesIn(LOSS_MODES),
+                         [](const ::testing::TestParamInfo<StartUpMode>& info) {
                              return std::string(info.param.name);
                          });
 
