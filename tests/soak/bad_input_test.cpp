@@ -542,12 +542,13 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Another client floods the host with structure changes at full speed for
 // five seconds: reparenting it between two windows, or unmapping and mapping
-// it. The saver must keep up: once the flood is over it draws again when
-// seen, and a host destroyed right after it ends the preview at once, not
-// after working through a backlog.
+// it. The saver must keep up: a SIGTERM in the flood ends it as at any other
+// time; once the flood is over it draws again when seen; and a host
+// destroyed right after it ends the preview at once, not after working
+// through a backlog.
 
 enum Storm { REPARENT_STORM, MAP_STORM };
-enum AfterStorm { DRAWS_AGAIN, HOST_DESTROYED_AT_ONCE };
+enum AfterStorm { SIGTERM_IN_STORM, DRAWS_AGAIN, HOST_DESTROYED_AT_ONCE };
 
 struct FloodCase {
     const char* name;
@@ -556,34 +557,49 @@ struct FloodCase {
 };
 
 const FloodCase FLOOD_CASES[] = {
+    {"ReparentWithSigterm", REPARENT_STORM, SIGTERM_IN_STORM},
     {"ReparentThenDraws", REPARENT_STORM, DRAWS_AGAIN},
     {"ReparentThenHostGone", REPARENT_STORM, HOST_DESTROYED_AT_ONCE},
+    {"MapUnmapWithSigterm", MAP_STORM, SIGTERM_IN_STORM},
     {"MapUnmapThenDraws", MAP_STORM, DRAWS_AGAIN},
     {"MapUnmapThenHostGone", MAP_STORM, HOST_DESTROYED_AT_ONCE},
 };
 constexpr int STORM_MS = 5000;
-// About a second, with room for a loaded machine; the suite reports the time.
-constexpr int PROMPT_MS = 5000;
+constexpr int SIGTERM_AT_MS = 1000;
+// About a second, with room for a loaded machine; the suite prints the time.
+constexpr int PROMPT_MS = 4000;
 
 void PrintTo(const FloodCase& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-// Ends where it began: the host mapped in its first parent.
-int RunStorm(Display* owner, Window host, Window first, Window second, Storm storm)
+long MsSince(std::chrono::steady_clock::time_point start)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(STORM_MS);
+    return (long)std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Ends where it began: the host mapped in its first parent. during is
+// called every few requests with the time the storm has lasted.
+int RunStorm(Display* owner, Window host, Window first, Window second, Storm storm,
+             const std::function<void(long)>& during)
+{
+    auto start = std::chrono::steady_clock::now();
     int requests = 0;
-    for (; std::chrono::steady_clock::now() < end; ++requests) {
+    for (long elapsed = 0; elapsed < STORM_MS; ++requests) {
         if (storm == REPARENT_STORM)
             XReparentWindow(owner, host, requests % 2 ? first : second, 10, 10);
         else if (requests % 2)
             XMapWindow(owner, host);
         else
             XUnmapWindow(owner, host);
-        if (requests % 64 == 0)
+        if (requests % 64 == 0) {
             XFlush(owner);
+            elapsed = MsSince(start);
+            during(elapsed);
+        }
     }
     XReparentWindow(owner, host, first, 10, 10);
     XMapWindow(owner, host);
@@ -608,8 +624,34 @@ TEST_P(HostFloods, AndTheSaverKeepsUp)
     StartOn(&s, PREVIEW, host);
     ASSERT_TRUE(ShowsKnotIn(s.display, host)) << SaverState(&s, host);
 
-    int requests = RunStorm(owner, host, first, second, c.storm);
-    auto stormEnd = std::chrono::steady_clock::now();
+    // The signal comes a second into the storm, which goes on regardless.
+    bool sent = false;
+    long termMs = -1;
+    ExitResult result = {false, false, 0};
+    auto sentAt = std::chrono::steady_clock::now();
+    int requests = RunStorm(owner, host, first, second, c.storm, [&](long elapsed) {
+        if (c.after != SIGTERM_IN_STORM || result.finished || elapsed < SIGTERM_AT_MS)
+            return;
+        if (!sent) {
+            kill(s.saver, SIGTERM);
+            sent = true;
+            sentAt = std::chrono::steady_clock::now();
+        } else if ((result = WaitExit(s.saver, 0)).finished) {
+            termMs = MsSince(sentAt);
+            s.saver = 0;
+        }
+    });
+    std::printf("%s: %d requests in %d ms\n", c.name, requests, STORM_MS);
+    if (c.after == SIGTERM_IN_STORM) {
+        XCloseDisplay(owner);
+        std::printf("%s: %ld ms from SIGTERM to the saver's end\n", c.name, termMs);
+        EXPECT_TRUE(termMs >= 0 && termMs <= PROMPT_MS)
+            << "not ended by the end of the storm, " << STORM_MS - SIGTERM_AT_MS
+            << " ms after the signal";
+        EXPECT_TRUE(result.finished && result.signalled && result.code == SIGTERM)
+            << Describe(result);
+        return;
+    }
     if (c.after == DRAWS_AGAIN) {
         // Seen again, it draws again, and soon: frames held for an unmapped
         // host must not stay held, nor wait behind the flood.
@@ -626,19 +668,14 @@ TEST_P(HostFloods, AndTheSaverKeepsUp)
     XDestroyWindow(owner, host);
     XSync(owner, False);
     auto destroyed = std::chrono::steady_clock::now();
-    ExitResult result = WaitExit(s.saver, c.after == DRAWS_AGAIN ? WAIT_MS : PROMPT_MS);
-    auto ended = std::chrono::steady_clock::now();
+    result = WaitExit(s.saver, c.after == DRAWS_AGAIN ? WAIT_MS : PROMPT_MS);
+    long endMs = MsSince(destroyed);
     if (result.finished)
         s.saver = 0;
     XCloseDisplay(owner);
-    auto ms = [](auto d) {
-        return (long)std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-    };
-    std::printf("%s: %d requests in %d ms; %ld ms from the storm's end to the host's, "
-                "%ld ms from the host's end to the saver's\n",
-                c.name, requests, STORM_MS, ms(destroyed - stormEnd), ms(ended - destroyed));
+    std::printf("%s: %ld ms from the host's end to the saver's\n", c.name, endMs);
     EXPECT_TRUE(result.finished && !result.signalled && result.code == 0)
-        << Describe(result) << " " << ms(ended - destroyed) << " ms after its host was destroyed";
+        << Describe(result) << " " << endMs << " ms after its host was destroyed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Storms, HostFloods, ::testing::ValuesIn(FLOOD_CASES),
