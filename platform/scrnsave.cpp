@@ -130,6 +130,41 @@ static int RunFullScreen(HINSTANCE instance)
     return RunMessageLoop();
 }
 
+#ifdef _WIN32
+// A preview ends when its host window goes. Windows destroys the preview with
+// the host's window, whatever ended it; Wine, when the host's process is
+// killed, destroys the host's windows without a word to this process, and the
+// preview would draw on for no one. So the preview also looks for its host
+// now and then, on a timer of the thread's own: it keeps coming whatever
+// happens to the saver's windows and their timers, and costs one IsWindow.
+// (On X the server destroys a killed client's windows, ours in them
+// included, and says so.)
+static const UINT HOST_CHECK_PERIOD_MS = 250;
+static HWND PreviewHost;
+static HWND PreviewWindow;
+
+static void CALLBACK CheckPreviewHost(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (IsWindow(PreviewHost))
+        return;
+    // The usual end where the saver's window is still ours to destroy: its
+    // WM_DESTROY ends the loop.
+    if (IsWindow(PreviewWindow))
+        DestroyWindow(PreviewWindow);
+    else
+        PostQuitMessage(0);
+}
+
+static void WatchPreviewHost(HWND host, HWND preview)
+{
+    PreviewHost = host;
+    PreviewWindow = preview;
+    SetTimer(nullptr, 0, HOST_CHECK_PERIOD_MS, CheckPreviewHost);
+}
+#else
+static void WatchPreviewHost(HWND, HWND) {}
+#endif
+
 static int RunPreview(HINSTANCE instance, HWND host)
 {
     if (!IsWindow(host))
@@ -143,6 +178,7 @@ static int RunPreview(HINSTANCE instance, HWND host)
                                nullptr, instance, nullptr);
     if (!hwnd)
         return -1;
+    WatchPreviewHost(host, hwnd);
     return RunMessageLoop();
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 static int Pipe[2] = {-1, -1};
@@ -12,11 +13,36 @@ static int Pipe[2] = {-1, -1};
 // released, and the process then ends by the signal itself (EndBySignal).
 static volatile sig_atomic_t Caught;
 
+// The orderly end needs the X server's answers, and a server that is
+// stopped, grabbed by another client or never answers at all would keep us
+// waiting inside Xlib for ever. So the release gets this long; after that
+// the process ends by the signal at once, and the server frees what was
+// ours when our connection closes.
+constexpr unsigned RELEASE_DEADLINE_S = 1;
+
+static void EndNow(int number)
+{
+    std::signal(number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(number);
+}
+
+static void OnDeadline(int)
+{
+    if (Caught)
+        EndNow(Caught);
+}
+
 static void OnSignal(int number)
 {
-    if (!Caught)
-        Caught = number;
     int saved = errno;
+    if (!Caught) {
+        Caught = number;
+        alarm(RELEASE_DEADLINE_S);
+    }
     char byte = 1;
     if (write(Pipe[1], &byte, 1) < 0) {
     }
@@ -39,6 +65,10 @@ void InstallSignalHandlers()
         if (inherited.sa_handler != SIG_IGN)
             sigaction(number, &action, nullptr);
     }
+    struct sigaction deadline = {};
+    deadline.sa_handler = OnDeadline;
+    sigemptyset(&deadline.sa_mask);
+    sigaction(SIGALRM, &deadline, nullptr);
     // A window system that goes away must end the saver through its
     // driver's clear message and status, not kill it with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
@@ -56,9 +86,6 @@ int CaughtSignal()
 
 void EndBySignal()
 {
-    int number = Caught;
-    if (!number)
-        return;
-    std::signal(number, SIG_DFL);
-    std::raise(number);
+    if (Caught)
+        EndNow(Caught);
 }

@@ -7,8 +7,10 @@
 #include "platform/x11/own_window.h"
 #include "wirlo_version.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 bool FollowHostSize = false;
 
@@ -38,17 +40,30 @@ void X11FollowHost(Window host, int width, int height)
     X11EndTrap();
 }
 
+// An answer that did not reach its reader is no success: a full disk, a
+// closed stdout or a reader gone away each give 1 and say so, where stderr
+// can still take it.
+static int Answer(const char* text, const char* what)
+{
+    std::fputs(text, stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::fprintf(stderr, "wirlo: cannot write the %s: %s\n", what, std::strerror(errno));
+    return 1;
+}
+
 bool AnswerWithoutDisplay(const DaemonArgs& args, int* status)
 {
     switch (args.kind) {
     case DAEMON_HOST_HELP:
-        std::fputs(USAGE_TEXT, stdout);
-        *status = 0;
+        *status = Answer(USAGE_TEXT, "usage");
         return true;
-    case DAEMON_HOST_VERSION:
-        std::printf("wirlo %s\n", WIRLO_VERSION);
-        *status = 0;
+    case DAEMON_HOST_VERSION: {
+        char line[64];
+        std::snprintf(line, sizeof line, "wirlo %s\n", WIRLO_VERSION);
+        *status = Answer(line, "version");
         return true;
+    }
     case DAEMON_HOST_GARBLED:
         std::fprintf(stderr, "wirlo: %s\n%s\n", args.problem, USAGE_SYNOPSIS);
         *status = 255;

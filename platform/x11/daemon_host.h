@@ -15,9 +15,10 @@ extern bool FollowHostSize;
 // Windows of other clients and hosts not followed are left alone.
 void X11FollowHost(Window host, int width, int height);
 
-// What needs no display: the usage, the version, or a refused command line
-// (one line saying why, then the usage's first line). Returns true, with
-// the exit status, if one of them was the answer.
+// What needs no display: the usage, the version (status 1 and a line on
+// stderr when stdout cannot take them), or a refused command line (one line
+// saying why, then the usage's first line). Returns true, with the exit
+// status, if one of them was the answer.
 bool AnswerWithoutDisplay(const DaemonArgs& args, int* status);
 
 // For a hack's command line, writes the preview command line that stands

@@ -1,5 +1,6 @@
 #include "platform/x11/input.h"
 
+#include "platform/user/signals.h"
 #include "platform/user/window.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
@@ -7,7 +8,7 @@
 #include <time.h>
 
 // Another client may hold a grab for a moment (a menu, a key repeat); give it
-// this long to let go before running without one.
+// this long to let go before running without one, unless we are to end.
 constexpr int GRAB_ATTEMPTS = 50;
 constexpr long GRAB_RETRY_NS = 20 * 1000 * 1000;
 
@@ -40,7 +41,8 @@ void X11TakeInput(HWND hwnd)
     X11BeginTrap();
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     bool keyboard = false, pointer = false;
-    for (int attempt = 0; attempt < GRAB_ATTEMPTS && !(keyboard && pointer); ++attempt) {
+    for (int attempt = 0; attempt < GRAB_ATTEMPTS && !(keyboard && pointer) && !CaughtSignal();
+         ++attempt) {
         if (attempt > 0)
             PauseBeforeRetry();
         keyboard = keyboard || GrabKeyboard(display, window);

@@ -310,6 +310,75 @@ TEST(HackAnswers, HelpAndVersionAnswerOnStandardOutput)
     }
 }
 
+// An answer that cannot be written is a failure, said on stderr where that
+// can still be written.
+struct Unwritable {
+    const char* name;
+    const char* option;
+    const char* redirections;  // as sh's exec takes them
+    bool stderrOpen;
+};
+
+const Unwritable UNWRITABLE[] = {
+    {"HelpToAFullDisk", "--help", ">/dev/full", true},
+    {"VersionToAFullDisk", "--version", ">/dev/full", true},
+    {"HelpToAClosedStdout", "-h", ">&-", true},
+    {"VersionToAClosedStdout", "--version", ">&-", true},
+    {"VersionWithNothingOpen", "--version", ">&- 2>&-", false},
+};
+
+TEST(HackAnswers, AnswersThatCannotBeWrittenFail)
+{
+    for (const Unwritable& c : UNWRITABLE) {
+        SCOPED_TRACE(c.name);
+        ProgramOutput output;
+        ExitResult end = RunProgramCapturing(
+            {"/bin/sh", "-c", std::string("exec \"$@\" ") + c.redirections, "sh", WirloPath(),
+             c.option},
+            "", 10000, &output);
+        ASSERT_TRUE(end.finished);
+        EXPECT_FALSE(end.signalled);
+        EXPECT_EQ(end.code, 1);
+        std::vector<std::string> lines = Lines(output.err);
+        if (!c.stderrOpen) {
+            EXPECT_EQ(output.err, "");
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u) << output.err;
+        EXPECT_EQ(lines[0].rfind("wirlo: cannot write the ", 0), 0u) << lines[0];
+    }
+}
+
+// The screen saver's refusals need no X server: with $DISPLAY unset or
+// naming a server that is not there, they say the same as with one.
+TEST(HackAnswers, SaverLineRefusalsNeedNoDisplay)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } REFUSALS[] = {
+        {{"/a"}, "/a: saver passwords are not for this system"},
+        {{"-A"}, "/A: saver passwords are not for this system"},
+        {{"/p"}, "/p needs a window handle in decimal"},
+    };
+    for (const auto& c : REFUSALS) {
+        for (const char* display : {"unset", ":9999"}) {
+            SCOPED_TRACE(c.args[0] + std::string(" with DISPLAY ") + display);
+            std::vector<std::string> argv = {"env", "-u", "DISPLAY", WirloPath()};
+            if (std::string(display) != "unset")
+                argv = {WirloPath()};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            ProgramOutput output;
+            ExitResult end = RunProgramCapturing(argv, display, 10000, &output);
+            ASSERT_TRUE(end.finished);
+            EXPECT_FALSE(end.signalled);
+            EXPECT_EQ(end.code, 255);
+            EXPECT_EQ(output.out, "");
+            EXPECT_EQ(output.err, std::string("wirlo: ") + c.said + "\n");
+        }
+    }
+}
+
 // However early the signal comes, in whatever mode, the process ends by it
 // and leaves no window behind.
 TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)

@@ -2,7 +2,8 @@
 // the preview host vanishing while the saver starts up or draws, and a host
 // resized over and over down to a single pixel. Whatever happens, it must
 // end by itself within a bound, never by a signal, and with 0 where the end
-// is a normal one.
+// is a normal one. Then standard descriptors closed at the start, and an X
+// server that stops answering while SIGTERM comes.
 
 // gtest first: X11's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
@@ -13,12 +14,15 @@
 
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
-#include <tuple>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -52,6 +56,9 @@ void Close(Session* s)
 {
     if (s->saver > 0)
         KillProgram(s->saver);
+    // A test may have stopped the server; a stopped one cannot end.
+    if (s->server.pid > 0)
+        kill(s->server.pid, SIGCONT);
     if (s->display)
         XCloseDisplay(s->display);
     StopXvfb(&s->server);
@@ -740,6 +747,229 @@ TEST_P(HostResized, ManyTimesDownToOnePixelAndTheSaverCarriesOn)
 INSTANTIATE_TEST_SUITE_P(Modes, HostResized, ::testing::Values(&PREVIEW, &DAEMON_WINDOW),
                          [](const ::testing::TestParamInfo<const HostMode*>& info) {
                              return std::string(info.param == &PREVIEW ? "Preview" : "DaemonWindow");
+                         });
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// A parent may start the saver with any of its standard descriptors closed,
+// and Mesa writes diagnostics to stderr while GL is set up (LIBGL_DEBUG).
+// Neither may change what the saver does: it draws until its real end and
+// ends with that end's status.
+
+struct ClosedStreams {
+    const char* name;
+    const char* redirections;  // as sh's exec takes them
+};
+
+const ClosedStreams CLOSED_STREAMS[] = {
+    {"Stdin", "<&-"},
+    {"Stdout", ">&-"},
+    {"Stderr", "2>&-"},
+    {"StdinAndStderr", "<&- 2>&-"},
+    {"AllThree", "<&- >&- 2>&-"},
+};
+
+enum RealEnd { BY_KEY, BY_HOST_GONE, BY_SIGTERM };
+
+struct RunMode {
+    const char* name;
+    std::vector<std::string> args;  // a host's id follows where hosted
+    bool hosted;
+    RealEnd end;
+};
+
+const RunMode RUN_MODES[] = {
+    {"FullScreen", {"/s"}, false, BY_KEY},
+    {"Preview", {"/p"}, true, BY_HOST_GONE},
+    {"Root", {"-root"}, false, BY_SIGTERM},
+};
+
+void PrintTo(const ClosedStreams& closed, std::ostream* out)
+{
+    *out << closed.name;
+}
+
+void PrintTo(const RunMode& mode, std::ostream* out)
+{
+    *out << mode.name;
+}
+
+class ClosedDescriptors
+    : public ::testing::TestWithParam<std::tuple<ClosedStreams, RunMode>> {};
+
+TEST_P(ClosedDescriptors, DrawUntilTheRealEndAndEndWithItsStatus)
+{
+    const ClosedStreams& closed = std::get<0>(GetParam());
+    const RunMode& mode = std::get<1>(GetParam());
+    Session s;
+    ASSERT_TRUE(Open(&s));
+    Window watched = DefaultRootWindow(s.display);
+    std::vector<std::string> argv = {"/bin/sh", "-c", std::string("exec \"$@\" ") + closed.redirections,
+                                     "sh", WirloPath()};
+    argv.insert(argv.end(), mode.args.begin(), mode.args.end());
+    if (mode.hosted) {
+        watched = CreateHostWindow(s.display, 50, 50, HOST_WIDTH, HOST_HEIGHT);
+        argv.push_back(std::to_string(watched));
+    }
+    s.saver = SpawnProgram(argv, s.server.name, {"LIBGL_DEBUG=verbose"});
+
+    // Mesa has had its say once the knot shows; frames after that prove the
+    // saver took none of it for a signal or for its end.
+    ASSERT_TRUE(ShowsKnotIn(s.display, watched)) << SaverState(&s, watched);
+    ASSERT_TRUE(DrawsOn(s.display, watched)) << SaverState(&s, watched);
+    ASSERT_TRUE(DrawsOn(s.display, watched)) << SaverState(&s, watched);
+
+    switch (mode.end) {
+    case BY_KEY:
+        PressKey(s.display, "space");
+        break;
+    case BY_HOST_GONE:
+        XDestroyWindow(s.display, watched);
+        XSync(s.display, False);
+        break;
+    case BY_SIGTERM:
+        kill(s.saver, SIGTERM);
+        break;
+    }
+    ExitResult result = End(&s);
+    if (mode.end == BY_SIGTERM)
+        EXPECT_TRUE(result.finished && result.signalled && result.code == SIGTERM)
+            << Describe(result);
+    else
+        EXPECT_TRUE(result.finished && !result.signalled && result.code == 0) << Describe(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closed, ClosedDescriptors,
+    ::testing::Combine(::testing::ValuesIn(CLOSED_STREAMS), ::testing::ValuesIn(RUN_MODES)),
+    [](const ::testing::TestParamInfo<std::tuple<ClosedStreams, RunMode>>& info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
+
+// ---------------------------------------------------------------------------
+// A caught signal ends the saver within about a second, by that signal,
+// whatever the X server does meanwhile: a display that accepts the
+// connection and never answers, a stopped server, a server grabbed by
+// another client, and another client's input grab while /s starts. What
+// was the saver's goes with its connection.
+
+enum Hostility { SILENT_SOCKET, SERVER_STOPPED, SERVER_GRABBED, INPUT_GRABBED };
+
+struct HostileServer {
+    const char* name;
+    Hostility hostility;
+    int signal;
+};
+
+const HostileServer HOSTILE_SERVERS[] = {
+    {"NeverAnswers", SILENT_SOCKET, SIGTERM},
+    {"Stopped", SERVER_STOPPED, SIGTERM},
+    {"Grabbed", SERVER_GRABBED, SIGTERM},
+    {"GrabbedInterrupted", SERVER_GRABBED, SIGINT},
+    {"InputGrabbedByAnother", INPUT_GRABBED, SIGTERM},
+};
+
+// Generous: the saver itself gives its release one second.
+constexpr int SIGNAL_END_BOUND_MS = 3000;
+
+void PrintTo(const HostileServer& hostile, std::ostream* out)
+{
+    *out << hostile.name;
+}
+
+// A TCP display that accepts connections and never says a word, on the
+// first free 127.0.0.1:6000+N; -1 if none could be had.
+int ListenAsSilentDisplay(int* number)
+{
+    for (int n = 100; n < 400; ++n) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons((uint16_t)(6000 + n));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd, (sockaddr*)&address, sizeof address) == 0 && listen(fd, 4) == 0) {
+            *number = n;
+            return fd;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
+class SignalWhileServerSilent : public ::testing::TestWithParam<HostileServer> {};
+
+TEST_P(SignalWhileServerSilent, EndsWithinASecondByThatSignal)
+{
+    const HostileServer& hostile = GetParam();
+    Session s;
+    ASSERT_TRUE(Open(&s));
+    Window root = DefaultRootWindow(s.display);
+    const int clientsBefore = CountClients(s.display);
+    int listener = -1, accepted = -1;
+    if (hostile.hostility == SILENT_SOCKET) {
+        int number = 0;
+        listener = ListenAsSilentDisplay(&number);
+        ASSERT_GE(listener, 0);
+        s.saver = SpawnProgram({WirloPath(), "/s"}, "127.0.0.1:" + std::to_string(number));
+        ASSERT_TRUE(WaitFor([&] { return (accepted = accept(listener, nullptr, nullptr)) >= 0; },
+                            WAIT_MS))
+            << SaverState(&s, root);
+    } else if (hostile.hostility == INPUT_GRABBED) {
+        ASSERT_EQ(XGrabKeyboard(s.display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime),
+                  GrabSuccess);
+        XSync(s.display, False);
+        s.saver = SpawnProgram({WirloPath(), "/s"}, s.server.name);
+        ASSERT_TRUE(WaitFor([&] { return FindWindowByName(s.display, "Screen Saver") != 0; },
+                            WAIT_MS))
+            << SaverState(&s, root);
+    } else {
+        s.saver = SpawnProgram({WirloPath(), "/s"}, s.server.name);
+        ASSERT_TRUE(ShowsKnotIn(s.display, root)) << SaverState(&s, root);
+        if (hostile.hostility == SERVER_STOPPED) {
+            kill(s.server.pid, SIGSTOP);
+        } else {
+            // Our own connection holds the grab, so that it can still talk.
+            XGrabServer(s.display);
+            XSync(s.display, False);
+        }
+    }
+
+    auto sent = std::chrono::steady_clock::now();
+    kill(s.saver, hostile.signal);
+    ExitResult result = End(&s);
+    auto endMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - sent)
+                     .count();
+    RecordProperty("end_ms", (int)endMs);
+    EXPECT_TRUE(result.finished && result.signalled && result.code == hostile.signal)
+        << Describe(result);
+    EXPECT_LE(endMs, SIGNAL_END_BOUND_MS);
+
+    if (accepted >= 0)
+        close(accepted);
+    if (listener >= 0)
+        close(listener);
+    if (hostile.hostility == SERVER_STOPPED)
+        kill(s.server.pid, SIGCONT);
+    if (hostile.hostility == SERVER_GRABBED)
+        XUngrabServer(s.display);
+    if (hostile.hostility == INPUT_GRABBED)
+        XUngrabKeyboard(s.display, CurrentTime);
+    // Whatever the saver could not release, the server has, with its connection.
+    EXPECT_TRUE(WaitFor([&] { return FindWindowByName(s.display, "Screen Saver") == 0; }, WAIT_MS));
+    EXPECT_TRUE(WaitFor([&] { return CountClients(s.display) == clientsBefore; }, WAIT_MS));
+    EXPECT_EQ(XGrabKeyboard(s.display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SignalWhileServerSilent, ::testing::ValuesIn(HOSTILE_SERVERS),
+                         [](const ::testing::TestParamInfo<HostileServer>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace
