@@ -1,6 +1,7 @@
 // build/wirlo against things going wrong around it: the X server going away,
-// the preview host vanishing while the saver starts up or draws, and a host
-// resized over and over down to a single pixel. Whatever happens, it must
+// also at each request of the start-up, the preview host vanishing while the
+// saver starts up or draws, a host resized over and over down to a single
+// pixel, and a host flooded with structure changes. Whatever happens, it must
 // end by itself within a bound, never by a signal, and with 0 where the end
 // is a normal one. Then standard descriptors closed at the start, and an X
 // server that stops answering while SIGTERM comes.
