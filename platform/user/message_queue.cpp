@@ -138,7 +138,10 @@ BOOL GetMessage(MSG* msg, HWND, UINT, UINT)
             *msg = MSG{nullptr, WM_QUIT, (WPARAM)QuitCode, 0, 0, {0, 0}};
             return FALSE;
         }
-        if (Driver().processEvents() || TakeSignal())
+        // The signal is looked for after every batch of events: a window
+        // system that never runs dry must not hold it off.
+        bool events = Driver().processEvents();
+        if (TakeSignal() || events)
             continue;
         if (TakePaint(msg) || TakeDueTimer(msg))
             return TRUE;

@@ -15,6 +15,9 @@
 
 bool FollowHostSize = false;
 
+// The host window that passed the id check, if any.
+static Window CheckedHost = None;
+
 // Every window of ours fills its parent, so all of them below the host take
 // the host's size. The request is made even where the recorded size already
 // matches: that record follows the server's notices, which may still be on
@@ -141,7 +144,7 @@ void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
             std::fprintf(stderr, "wirlo: %s%s: %s\n", SourceName(args.source), args.idText,
                          problem);
         else
-            host = args.window;
+            host = CheckedHost = args.window;
         break;
     default:
         break;
@@ -164,9 +167,16 @@ void ExplainSaverLine(const char* commandLine)
     if (args.mode == SAVER_MODE_PREVIEW) {
         if (const char* problem = X11HostProblem(args.window))
             std::fprintf(stderr, "wirlo: /%c %u: %s\n", letter, (unsigned)args.window, problem);
+        else
+            CheckedHost = args.window;
     } else if (args.mode == SAVER_MODE_INVALID) {
         std::fprintf(stderr, "wirlo: /%c needs a window handle in decimal\n", letter);
     } else if (args.mode == SAVER_MODE_PASSWORD) {
         std::fprintf(stderr, "wirlo: /%c: saver passwords are not for this system\n", letter);
     }
+}
+
+bool X11HostGoneSinceCheck()
+{
+    return CheckedHost != None && !X11WindowExists(CheckedHost);
 }

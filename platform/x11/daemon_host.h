@@ -38,3 +38,9 @@ void ExplainSaverLine(const char* commandLine);
 
 // Why window cannot hold the saver's windows, or null if it can.
 const char* X11HostProblem(Window window);
+
+// Whether the host that passed the id check above has gone since: the
+// library then refuses a preview whose host it can no longer see (-1), but
+// the id was a usable one and no line has said otherwise, and the host's
+// going during start-up is the same end as its going later.
+bool X11HostGoneSinceCheck();

@@ -89,6 +89,11 @@ static int OnLostServer(Display*)
     _exit(1);
 }
 
+void X11CatchLostServer()
+{
+    XSetIOErrorHandler(OnLostServer);
+}
+
 void X11InstallErrorHandlers()
 {
     XSetIOErrorHandler(OnLostServer);

@@ -70,6 +70,7 @@ int main(int argc, char** argv)
         ExplainSaverLine(commandLine.c_str());
         return WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
     }
+    X11CatchLostServer();
     if (!X11OpenDisplay(args.display)) {
         SayDisplayUnreachable(args.display);
         return 1;
@@ -85,6 +86,8 @@ int main(int argc, char** argv)
         commandLine = hackLine;
     }
     int result = WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
+    if (result == -1 && X11HostGoneSinceCheck())
+        result = 0;
     X11CloseDisplay();
     EndBySignal();
     return result;

@@ -138,6 +138,21 @@ static void OnDestroy(const XDestroyWindowEvent& e)
             UserWindowGone(r.hwnd);
 }
 
+// A Map, Unmap or Reparent notice says only that the map states or the
+// ancestors of our windows may have changed, and asking the server costs
+// round trips: one look after a batch of events serves all of its notices,
+// so a host that floods them costs a look per batch, not per notice.
+static bool MapStatesStale, AncestorsStale;
+
+static void LookAfterBatch()
+{
+    if (AncestorsStale)
+        X11WatchHosts();
+    if (MapStatesStale)
+        X11CheckMapStates();
+    AncestorsStale = MapStatesStale = false;
+}
+
 void X11TranslateEvent(const XEvent& event)
 {
     if (X11OwnWindowEvent(event) || X11DesktopWindowEvent(event) || X11DialogEvent(event))
@@ -169,13 +184,12 @@ void X11TranslateEvent(const XEvent& event)
         break;
     case MapNotify:
     case UnmapNotify:
-        X11CheckMapStates();
+        MapStatesStale = true;
         break;
     case ReparentNotify:
         // A window manager framing a host's top-level puts new ancestors
         // above it, which may be unmapped in its place.
-        X11WatchHosts();
-        X11CheckMapStates();
+        AncestorsStale = MapStatesStale = true;
         break;
     case VisibilityNotify:
         OnVisibility(event.xvisibility);
@@ -188,14 +202,17 @@ void X11TranslateEvent(const XEvent& event)
 bool X11ProcessEvents()
 {
     Display* display = X11Display();
-    bool any = false;
-    while (XPending(display) > 0) {
+    // A batch is what has arrived by now. The look after it may read more
+    // events into Xlib's queue: those are the next batch, which the caller
+    // asks for before it waits.
+    int pending = XPending(display);
+    for (int i = 0; i < pending; ++i) {
         XEvent event;
         XNextEvent(display, &event);
         X11TranslateEvent(event);
-        any = true;
     }
-    return any;
+    LookAfterBatch();
+    return pending > 0;
 }
 
 void X11WaitForEvents(int timeoutMs, int signalFd)
