@@ -160,19 +160,14 @@ void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
 void ExplainSaverLine(const char* commandLine)
 {
     SaverArgs args = ParseSaverArgs(commandLine);
-    const char* p = commandLine;
-    while (*p == ' ' || *p == '\t' || *p == '-' || *p == '/')
-        ++p;
-    char letter = *p;
-    if (args.mode == SAVER_MODE_PREVIEW) {
+    if (args.refusal[0]) {
+        std::fprintf(stderr, "wirlo: %s\n", args.refusal);
+    } else if (args.mode == SAVER_MODE_PREVIEW) {
         if (const char* problem = X11HostProblem(args.window))
-            std::fprintf(stderr, "wirlo: /%c %u: %s\n", letter, (unsigned)args.window, problem);
+            std::fprintf(stderr, "wirlo: /%c %u: %s\n", args.letter, (unsigned)args.window,
+                         problem);
         else
             CheckedHost = args.window;
-    } else if (args.mode == SAVER_MODE_INVALID) {
-        std::fprintf(stderr, "wirlo: /%c needs a window handle in decimal\n", letter);
-    } else if (args.mode == SAVER_MODE_PASSWORD) {
-        std::fprintf(stderr, "wirlo: /%c: saver passwords are not for this system\n", letter);
     }
 }
 
