@@ -184,27 +184,20 @@ static int RunPreview(HINSTANCE instance, HWND host)
 
 // An empty command line asks for the dialog with no owner; "c" without a
 // usable handle gives it to whatever window has the focus.
-static bool IsEmptyCommandLine(const char* p)
+static HWND ConfigureOwner(const SaverArgs& args)
 {
-    while (*p == ' ' || *p == '\t' || *p == '-' || *p == '/')
-        ++p;
-    return *p == '\0';
-}
-
-static HWND ConfigureOwner(const char* commandLine, const SaverArgs& args)
-{
-    if (IsEmptyCommandLine(commandLine))
+    if (args.letter == '\0')
         return nullptr;
     if (args.hasWindow && IsWindow((HWND)(UINT_PTR)args.window))
         return (HWND)(UINT_PTR)args.window;
     return GetForegroundWindow();
 }
 
-static int RunConfigure(HINSTANCE instance, const char* commandLine, const SaverArgs& args)
+static int RunConfigure(HINSTANCE instance, const SaverArgs& args)
 {
     if (!RegisterDialogClasses(instance))
         return -1;
-    HWND owner = ConfigureOwner(commandLine, args);
+    HWND owner = ConfigureOwner(args);
     return (int)DialogBox(instance, MAKEINTRESOURCE(DLG_SCRNSAVECONFIGURE), owner,
                           ScreenSaverConfigureDialog);
 }
@@ -219,7 +212,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     case SAVER_MODE_PREVIEW:
         return RunPreview(instance, (HWND)(UINT_PTR)args.window);
     case SAVER_MODE_CONFIGURE:
-        return RunConfigure(instance, commandLine, args);
+        return RunConfigure(instance, args);
     case SAVER_MODE_PASSWORD:
         // Saver passwords belong to the Windows 95 family only.
         return -1;

@@ -1,5 +1,6 @@
 #include "platform/user/dialog_box.h"
 
+#include "platform/report.h"
 #include "platform/user/resources.h"
 #include "platform/user/signals.h"
 #include "platform/user/user_driver.h"
@@ -86,12 +87,11 @@ static bool LoadDialogTemplate(LPCSTR name)
     ByteSpan data;
     if (!name || (UINT_PTR)name > 0xFFFF ||
         !FindResourceData(ModuleResources(), RES_TYPE_DIALOG, (uint16_t)(UINT_PTR)name, &data)) {
-        std::fprintf(stderr, "wirlo: no dialog template %s among the module's resources\n", text);
+        ReportLine("no dialog template %s among the module's resources", text);
         return false;
     }
     if (!ParseDialogTemplate(data, &Template)) {
-        std::fprintf(stderr, "wirlo: dialog template %s is damaged or of a kind not read here\n",
-                     text);
+        ReportLine("dialog template %s is damaged or of a kind not read here", text);
         return false;
     }
     return true;
@@ -129,8 +129,7 @@ static bool CreateControls(BaseUnits units)
                                        item.title.text, nullptr};
         HWND hwnd = Driver().createDialogWindow(request);
         if (!hwnd) {
-            std::fprintf(stderr, "wirlo: cannot create the dialog's button \"%s\"\n",
-                         item.title.text);
+            ReportLine("cannot create the dialog's button \"%s\"", item.title.text);
             return false;
         }
         DialogControl& c = Dialog.controls[Dialog.controlCount++];
@@ -157,7 +156,7 @@ static bool CreateDialog(HWND owner)
     Dialog.font = Driver().createDialogFont(face, points);
     BaseUnits units;
     if (!Dialog.font || !DialogBaseUnits(Dialog.font, &units)) {
-        std::fprintf(stderr, "wirlo: no font for the dialog (\"%s\", %d points)\n", face, points);
+        ReportLine("no font for the dialog (\"%s\", %d points)", face, points);
         DestroyDialog();
         return false;
     }
@@ -167,7 +166,7 @@ static bool CreateDialog(HWND owner)
                                    LoadIcon(nullptr, MAKEINTRESOURCE(APP_ICON))};
     Dialog.hwnd = Driver().createDialogWindow(request);
     if (!Dialog.hwnd) {
-        std::fprintf(stderr, "wirlo: cannot create the dialog's window\n");
+        ReportLine("cannot create the dialog's window");
         DestroyDialog();
         return false;
     }
@@ -261,7 +260,7 @@ void UserDialogGone(HWND dialog)
     // Nothing is left to end the dialog with.
     if (!Running(dialog))
         return;
-    std::fprintf(stderr, "wirlo: the dialog's window was destroyed by another program\n");
+    ReportLine("the dialog's window was destroyed by another program");
     Dialog.ended = true, Dialog.result = -1;
 }
 
@@ -283,11 +282,11 @@ static void RunDialogLoop()
 INT_PTR DialogBox(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc)
 {
     if (DialogActive) {
-        std::fprintf(stderr, "wirlo: a dialog is already running\n");
+        ReportLine("a dialog is already running");
         return -1;
     }
     if (!proc) {
-        std::fprintf(stderr, "wirlo: a dialog needs a dialog procedure\n");
+        ReportLine("a dialog needs a dialog procedure");
         return -1;
     }
     if (!LoadDialogTemplate(templateName))

@@ -1,5 +1,7 @@
 #include "platform/user/user_driver.h"
 
+#include "platform/report.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
@@ -175,8 +177,7 @@ void UseDriver(const UserDriver* driver)
 const UserDriver& Driver()
 {
     if (!Current) {
-        std::fputs("wirlo: no window-system driver was installed before the first Win32 call\n",
-                   stderr);
+        ReportLine("no window-system driver was installed before the first Win32 call");
         std::abort();
     }
     return *Current;

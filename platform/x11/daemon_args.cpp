@@ -1,5 +1,7 @@
 #include "platform/x11/daemon_args.h"
 
+#include "platform/saver_args.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -31,18 +33,6 @@ const char USAGE_TEXT[] =
     "  (none)          the settings dialog, as /c\n"
     "  /a              nothing: saver passwords are not for this system\n";
 
-static int DigitValue(char c, int base)
-{
-    int value = -1;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
-    return value < base ? value : -1;
-}
-
 bool ParseWindowId(const char* text, uint32_t* window)
 {
     if (!text)
@@ -52,34 +42,23 @@ bool ParseWindowId(const char* text, uint32_t* window)
         base = 16;
         text += 2;
     }
-    if (DigitValue(*text, base) < 0)
+    uint32_t value;
+    const char* end = ReadNumber(text, base, &value);
+    if (!end || *end != '\0' || value == 0)
         return false;
-    uint64_t value = 0;
-    for (; *text; ++text) {
-        int digit = DigitValue(*text, base);
-        if (digit < 0)
-            return false;
-        value = value * (uint64_t)base + (uint64_t)digit;
-        if (value > 0xFFFFFFFFu)
-            return false;
-    }
-    if (value == 0)
-        return false;
-    *window = (uint32_t)value;
+    *window = value;
     return true;
 }
 
-// The screen saver's own reading of the joined line: spaces, '-' and '/'
-// are skipped, and the first letter left decides.
+// Whether the screen saver's own reader takes the joined line as its own:
+// what it skips may run over several arguments, and the first letter left
+// decides.
 static bool IsSaverLine(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc && argv[i]; ++i) {
-        for (const char* p = argv[i]; *p; ++p) {
-            if (*p == ' ' || *p == '\t' || *p == '-' || *p == '/')
-                continue;
-            char letter = (*p >= 'A' && *p <= 'Z') ? (char)(*p - 'A' + 'a') : *p;
-            return std::strchr("splca", letter) != nullptr;
-        }
+        SaverArgs args = ParseSaverArgs(argv[i]);
+        if (args.letter != '\0')
+            return args.saverLetter;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/x11/daemon_host.h"
 
+#include "platform/report.h"
 #include "platform/saver_args.h"
 #include "platform/user/window.h"
 #include "platform/x11/desktop_window.h"
@@ -49,7 +50,7 @@ static int Answer(const char* text, const char* what)
     std::fputs(text, stdout);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return 0;
-    std::fprintf(stderr, "wirlo: cannot write the %s: %s\n", what, std::strerror(errno));
+    ReportLine("cannot write the %s: %s", what, std::strerror(errno));
     return 1;
 }
 
@@ -68,9 +69,9 @@ bool AnswerWithoutDisplay(const DaemonArgs& args, int* status)
     case DAEMON_HOST_GARBLED:
         // The usage helps only where the command line is at fault.
         if (args.badEnvironment)
-            std::fprintf(stderr, "wirlo: %s\n", args.problem);
+            ReportLine("%s", args.problem);
         else
-            std::fprintf(stderr, "wirlo: %s\n%s\n", args.problem, USAGE_SYNOPSIS);
+            ReportLine("%s\n%s", args.problem, USAGE_SYNOPSIS);
         *status = 255;
         return true;
     default:
@@ -82,10 +83,9 @@ void SayDisplayUnreachable(const char* name)
 {
     const char* display = std::getenv("DISPLAY");
     if (!name && (!display || !*display))
-        std::fprintf(stderr, "wirlo: $DISPLAY is not set; -display NAME names the X display to "
-                             "use\n");
+        ReportLine("$DISPLAY is not set; -display NAME names the X display to use");
     else
-        std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(name));
+        ReportLine("cannot open X display \"%s\"", XDisplayName(name));
 }
 
 static bool HasGeometry(Display* display, Drawable drawable)
@@ -132,17 +132,16 @@ void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
     case DAEMON_HOST_ROOT:
         host = X11CreateDesktopWindow();
         if (host == None)
-            std::fprintf(stderr, "wirlo: cannot create a window on the desktop\n");
+            ReportLine("cannot create a window on the desktop");
         break;
     case DAEMON_HOST_OWN:
         host = X11CreateOwnWindow();
         if (host == None)
-            std::fprintf(stderr, "wirlo: cannot create a window of its own\n");
+            ReportLine("cannot create a window of its own");
         break;
     case DAEMON_HOST_WINDOW:
         if (const char* problem = X11HostProblem(args.window))
-            std::fprintf(stderr, "wirlo: %s%s: %s\n", SourceName(args.source), args.idText,
-                         problem);
+            ReportLine("%s%s: %s", SourceName(args.source), args.idText, problem);
         else
             host = CheckedHost = args.window;
         break;
@@ -160,19 +159,13 @@ void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
 void ExplainSaverLine(const char* commandLine)
 {
     SaverArgs args = ParseSaverArgs(commandLine);
-    const char* p = commandLine;
-    while (*p == ' ' || *p == '\t' || *p == '-' || *p == '/')
-        ++p;
-    char letter = *p;
-    if (args.mode == SAVER_MODE_PREVIEW) {
+    if (args.refusal[0]) {
+        ReportLine("%s", args.refusal);
+    } else if (args.mode == SAVER_MODE_PREVIEW) {
         if (const char* problem = X11HostProblem(args.window))
-            std::fprintf(stderr, "wirlo: /%c %u: %s\n", letter, (unsigned)args.window, problem);
+            ReportLine("/%c %u: %s", args.letter, (unsigned)args.window, problem);
         else
             CheckedHost = args.window;
-    } else if (args.mode == SAVER_MODE_INVALID) {
-        std::fprintf(stderr, "wirlo: /%c needs a window handle in decimal\n", letter);
-    } else if (args.mode == SAVER_MODE_PASSWORD) {
-        std::fprintf(stderr, "wirlo: /%c: saver passwords are not for this system\n", letter);
     }
 }
 

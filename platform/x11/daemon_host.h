@@ -33,7 +33,8 @@ void SayDisplayUnreachable(const char* name);
 void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size);
 
 // For the screen saver's own command line: says on stderr why the library
-// is about to refuse it, where it will.
+// is about to refuse it, as its reader of the line tells, or why the
+// preview's window cannot hold it.
 void ExplainSaverLine(const char* commandLine);
 
 // Why window cannot hold the saver's windows, or null if it can.

@@ -1,5 +1,6 @@
 #include "platform/x11/glx.h"
 
+#include "platform/report.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window.h"
 #include "platform/x11/display.h"
@@ -71,12 +72,11 @@ static void ExplainMissingVisual()
 {
     int errorBase, eventBase;
     if (!glXQueryExtension(X11Display(), &errorBase, &eventBase))
-        std::fprintf(stderr, "wirlo: the X server has no OpenGL (GLX) extension\n");
+        ReportLine("the X server has no OpenGL (GLX) extension");
     else
-        std::fprintf(stderr,
-                     "wirlo: the X server offers no double-buffered OpenGL visual with a "
-                     "depth buffer of %d bits or more\n",
-                     WINDOW_DEPTH_BITS);
+        ReportLine("the X server offers no double-buffered OpenGL visual with a depth buffer "
+                   "of %d bits or more",
+                   WINDOW_DEPTH_BITS);
 }
 
 XVisualInfo* X11WindowVisual()
@@ -94,15 +94,14 @@ XVisualInfo* X11WindowVisual()
 // The program examines no result of its GL set-up; what it cannot draw
 // without ends the message loop with 255, after one line saying what was
 // missing. Only the first failure speaks: the calls after it fail for it.
+WIRLO_PRINTF_FORMAT(1, 2)
 static void FailGl(const char* format, ...)
 {
     if (!EndLoopInFailure(255))
         return;
     va_list args;
     va_start(args, format);
-    std::fputs("wirlo: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    ReportLineV(format, args);
     va_end(args);
 }
 

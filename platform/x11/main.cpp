@@ -52,8 +52,7 @@ static bool NeedsDisplay(const DaemonArgs& args, const std::string& commandLine)
 {
     if (args.kind != DAEMON_HOST_NONE)
         return true;
-    SaverMode mode = ParseSaverArgs(commandLine.c_str()).mode;
-    return mode != SAVER_MODE_PASSWORD && mode != SAVER_MODE_INVALID;
+    return ParseSaverArgs(commandLine.c_str()).refusal[0] == '\0';
 }
 
 int main(int argc, char** argv)
