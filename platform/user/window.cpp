@@ -188,13 +188,59 @@ static void MarkGone(HWND hwnd)
         r->nativeGone = true;
 }
 
-void UserWindowGone(HWND hwnd)
+// The outermost of our windows that went down with r: natively a window
+// takes its children with it, and the window system may tell of a child's
+// end before its parent's.
+static WindowRecord* OutermostGone(WindowRecord* r)
 {
-    WindowRecord* r = FindWindowRecord(hwnd);
-    if (!r || r->destroying)
-        return;
+    for (;;) {
+        WindowRecord* parent = FindWindowRecord(r->parent);
+        if (!parent || parent->destroying || Driver().windowExists(parent->hwnd))
+            return r;
+        r = parent;
+    }
+}
+
+static void TreeGone(WindowRecord* r)
+{
+    HWND hwnd = r->hwnd;
     MarkGone(hwnd);
     DestroyWindow(hwnd);
+}
+
+void UserWindowGone(HWND hwnd)
+{
+    if (!hwnd)
+        return;
+    if (WindowRecord* r = FindWindowRecord(hwnd)) {
+        if (!r->destroying)
+            TreeGone(OutermostGone(r));
+        return;
+    }
+    for (WindowRecord& c : Windows)
+        if (c.hwnd && c.parent == hwnd && !c.destroying)
+            TreeGone(&c);
+}
+
+// Every window of ours fills its parent, so all of them below the host take
+// the host's size. The request is made even where the recorded size already
+// matches: that record follows the window system's notices, which may still
+// be on their way for a size asked for a moment ago.
+static void ResizeInside(HWND parent, int width, int height)
+{
+    for (WindowRecord& r : Windows) {
+        if (!r.hwnd || r.parent != parent || r.destroying)
+            continue;
+        Driver().resizeWindow(r.hwnd, width, height);
+        ResizeInside(r.hwnd, width, height);
+    }
+}
+
+void UserWindowHostResized(HWND host, int width, int height)
+{
+    if (!host || width <= 0 || height <= 0 || FindWindowRecord(host))
+        return;
+    ResizeInside(host, width, height);
 }
 
 void DestroyAllWindows()

@@ -57,7 +57,7 @@ bool WindowUnseen(HWND hwnd);
 void DestroyAllWindows();
 
 // What the driver reports of our windows, as the window system tells it.
-// Each is ignored for a window that is not ours.
+// Each is ignored for a window that is not ours, but where it says otherwise.
 // The native window took a new size: WM_SIZE, merged with one still queued.
 void UserWindowResized(HWND hwnd, int width, int height);
 // Part of it must be drawn again: WM_PAINT once nothing else waits.
@@ -67,6 +67,13 @@ void UserWindowObscured(HWND hwnd, bool obscured);
 // Whether it and all its ancestors are mapped now.
 void UserWindowViewable(HWND hwnd, bool viewable);
 // The native window (and everything under it) was destroyed behind our back:
-// WM_DESTROY as DestroyWindow would send it, without asking the driver to
-// destroy anything.
+// WM_DESTROY as DestroyWindow would send it to the outermost of ours that
+// went with it (each parent whose native window no longer exists), without
+// asking the driver to destroy anything. For another client's window, every
+// window of ours inside it is gone.
 void UserWindowGone(HWND hwnd);
+// Another client's window that hosts ours took a new size, and ours are to
+// follow it: each of ours inside it, and inside those, is asked to take the
+// size too (its native notice then brings WM_SIZE). Ignored for a window of
+// ours, or of no size.
+void UserWindowHostResized(HWND host, int width, int height);

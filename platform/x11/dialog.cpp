@@ -5,7 +5,6 @@
 #include "platform/x11/dialog.h"
 
 #include "platform/user/dialog_box.h"
-#include "platform/user/resource_file.h"
 #include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
@@ -36,7 +35,7 @@ struct DialogWindows {
     Window frame;
     bool viewable;
     DialogColours colours;
-    DialogButton buttons[DIALOG_MAX_ITEMS];
+    DialogButton buttons[DIALOG_MAX_BUTTONS];
     int buttonCount;
 };
 
@@ -208,7 +207,7 @@ static HWND CreateFrame(Display* display, const DialogWindowRequest& r)
 static HWND CreateButton(Display* display, const DialogWindowRequest& r)
 {
     if (Dialog.frame == None || X11Window(r.parent) != Dialog.frame ||
-        Dialog.buttonCount == DIALOG_MAX_ITEMS)
+        Dialog.buttonCount == DIALOG_MAX_BUTTONS)
         return nullptr;
     XSetWindowAttributes attributes = {};
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask;

@@ -5,7 +5,7 @@
 #include "platform/x11/own_window.h"
 
 #include "platform/scrnsave_ids.h"
-#include "platform/win32.h"
+#include "platform/user/driver_services.h"
 #include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
@@ -69,7 +69,7 @@ Window X11CreateOwnWindow()
     if (X11EndTrap() != 0)
         return None;
     XStoreName(display, window, OWN_TITLE);
-    X11SetWindowIcon(window, LoadIcon(nullptr, MAKEINTRESOURCE(ID_APP)));
+    X11SetWindowIcon(window, USER_SERVICES.moduleIcon(ID_APP));
     SetHints(display, window);
     XMapWindow(display, window);
     OwnWindow = window;

@@ -16,6 +16,7 @@ static UserDriver X11Driver()
     d.takeInput = X11TakeInput;
     d.releaseInput = X11ReleaseInput;
     d.setWindowPos = X11SetWindowPos;
+    d.resizeWindow = X11ResizeWindow;
     d.windowExists = X11ForeignWindowExists;
     d.getClientRect = X11ForeignClientRect;
     d.findWindow = X11FindWindow;
@@ -25,7 +26,7 @@ static UserDriver X11Driver()
     d.processEvents = X11ProcessEvents;
     d.waitForEvents = X11WaitForEvents;
     d.getCursorPos = X11GetCursorPos;
-    d.setCursor = X11SetCursor;
+    d.setWindowCursor = X11SetWindowCursor;
     d.clientToScreen = X11ClientToScreen;
     d.createDialogFont = X11CreateDialogFont;
     d.deleteDialogFont = X11DeleteDialogFont;
