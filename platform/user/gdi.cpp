@@ -1,7 +1,7 @@
 #include "platform/user/gdi.h"
 
 #include "platform/user/user_driver.h"
-#include "platform/user/window.h"
+#include "platform/user/window_table.h"
 
 HGDIOBJ GetStockObject(int object)
 {

@@ -4,6 +4,7 @@
 #include "platform/user/timers.h"
 #include "platform/user/user_driver.h"
 #include "platform/user/window.h"
+#include "platform/user/window_table.h"
 
 #include <unistd.h>
 

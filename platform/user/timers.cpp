@@ -1,6 +1,6 @@
 #include "platform/user/timers.h"
 
-#include "platform/user/window.h"
+#include "platform/user/window_table.h"
 
 #include <cstdint>
 #include <time.h>

@@ -3,19 +3,7 @@
 #include "platform/user/message_queue.h"
 #include "platform/user/timers.h"
 #include "platform/user/user_driver.h"
-
-WindowRecord Windows[MAX_WINDOWS];
-volatile sig_atomic_t WindowCount;
-
-WindowRecord* FindWindowRecord(HWND hwnd)
-{
-    if (!hwnd)
-        return nullptr;
-    for (WindowRecord& r : Windows)
-        if (r.hwnd == hwnd)
-            return &r;
-    return nullptr;
-}
+#include "platform/user/window_table.h"
 
 static WindowRecord* FreeRecord()
 {
@@ -23,12 +11,6 @@ static WindowRecord* FreeRecord()
         if (!r.hwnd)
             return &r;
     return nullptr;
-}
-
-bool WindowUnseen(HWND hwnd)
-{
-    WindowRecord* r = FindWindowRecord(hwnd);
-    return r && r->shown && (!r->viewable || r->obscured || r->width <= 0 || r->height <= 0);
 }
 
 static WindowRecord* Reported(HWND hwnd)
@@ -241,13 +223,6 @@ void UserWindowHostResized(HWND host, int width, int height)
     if (!host || width <= 0 || height <= 0 || FindWindowRecord(host))
         return;
     ResizeInside(host, width, height);
-}
-
-void DestroyAllWindows()
-{
-    for (WindowRecord& r : Windows)
-        if (r.hwnd && !r.destroying && !FindWindowRecord(r.parent))
-            DestroyWindow(r.hwnd);
 }
 
 BOOL IsWindow(HWND hwnd)

@@ -4,6 +4,7 @@
 #include "platform/user/signals.h"
 #include "platform/user/timers.h"
 #include "platform/user/user_driver.h"
+#include "platform/user/window_table.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>

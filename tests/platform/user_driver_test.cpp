@@ -2,6 +2,7 @@
 // portable half answering every call safely, and no driver at all is one
 // clear line, not a crash somewhere inside.
 #include "platform/user/user_driver.h"
+#include "platform/user/window_table.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
