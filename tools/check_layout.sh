@@ -19,7 +19,7 @@
 #     headers in DRIVER_INTERFACE below, which include nothing else of it;
 #     only the process entry (main.cpp), which calls WinMain, includes the
 #     whole API (platform/win32.h, platform/scrnsave.h); and no file names
-#     the subset's window table (Windows[], WindowRecord, WindowCount).
+#     the subset's window table (UserWindows[], WindowRecord, UserWindowCount).
 #
 # Each offence is one line on stderr; the exit status is 1 if there is any.
 set -euo pipefail
@@ -119,7 +119,7 @@ check_portable() {
 DRIVER_INTERFACE="user_driver.h win32_types.h icon_image.h window.h dialog_box.h message_queue.h
 driver_services.h"
 WHOLE_API='^platform/(win32|scrnsave)\.h$'
-WINDOW_TABLE='(^|[^A-Za-z0-9_])(Windows[[:space:]]*\[|:[[:space:]]*Windows[[:space:]]*\)|WindowRecord|WindowCount)'
+WINDOW_TABLE='(^|[^A-Za-z0-9_])(UserWindows|WindowRecord|UserWindowCount|UserFindWindowRecord)([^A-Za-z0-9_]|$)'
 
 in_interface() {
   local name

@@ -13,7 +13,7 @@ BOOL GetCursorPos(POINT* point)
 // already destroyed natively has no cursor left to set.
 HCURSOR SetCursor(HCURSOR cursor)
 {
-    for (const WindowRecord& r : Windows)
+    for (const WindowRecord& r : UserWindows)
         if (r.hwnd && !r.foreignHosted && !r.nativeGone)
             Driver().setWindowCursor(r.hwnd, cursor);
     return nullptr;

@@ -272,13 +272,13 @@ void UserDialogGone(HWND dialog)
 static void RunDialogLoop()
 {
     while (!Dialog.ended) {
-        if (CaughtSignal()) {
+        if (UserCaughtSignal()) {
             Dialog.ended = true;
             Dialog.result = IDCANCEL;
             break;
         }
         if (!Driver().processEvents())
-            Driver().waitForEvents(-1, SignalPipe());
+            Driver().waitForEvents(-1, UserSignalPipe());
     }
 }
 

@@ -6,7 +6,7 @@
 
 static bool SignalCaught()
 {
-    return CaughtSignal() != 0;
+    return UserCaughtSignal() != 0;
 }
 
 static HICON ModuleIcon(int id)
@@ -18,10 +18,10 @@ static UserServices Services()
 {
     UserServices s = {};
     s.signalCaught = SignalCaught;
-    s.endLoopInFailure = EndLoopInFailure;
+    s.endLoopInFailure = UserEndLoopInFailure;
     s.moduleIcon = ModuleIcon;
-    s.installSignalHandlers = InstallSignalHandlers;
-    s.endBySignal = EndBySignal;
+    s.installSignalHandlers = UserInstallSignalHandlers;
+    s.endBySignal = UserEndBySignal;
     return s;
 }
 

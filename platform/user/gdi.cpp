@@ -12,7 +12,7 @@ HGDIOBJ GetStockObject(int object)
 
 HDC GetDC(HWND hwnd)
 {
-    WindowRecord* r = FindWindowRecord(hwnd);
+    WindowRecord* r = UserFindWindowRecord(hwnd);
     if (!r)
         return nullptr;
     r->dc.window = hwnd;
@@ -22,7 +22,7 @@ HDC GetDC(HWND hwnd)
 int ReleaseDC(HWND hwnd, HDC dc)
 {
     // Every window owns its one device context; it goes with the window.
-    WindowRecord* r = FindWindowRecord(hwnd);
+    WindowRecord* r = UserFindWindowRecord(hwnd);
     return r && dc == (HDC)&r->dc ? 1 : 0;
 }
 

@@ -7,7 +7,7 @@
 
 static WindowRecord* FreeRecord()
 {
-    for (WindowRecord& r : Windows)
+    for (WindowRecord& r : UserWindows)
         if (!r.hwnd)
             return &r;
     return nullptr;
@@ -15,7 +15,7 @@ static WindowRecord* FreeRecord()
 
 static WindowRecord* Reported(HWND hwnd)
 {
-    WindowRecord* r = FindWindowRecord(hwnd);
+    WindowRecord* r = UserFindWindowRecord(hwnd);
     return r && !r->destroying ? r : nullptr;
 }
 
@@ -31,13 +31,13 @@ void UserWindowResized(HWND hwnd, int width, int height)
 
 void UserWindowExposed(HWND hwnd)
 {
-    if (WindowRecord* r = FindWindowRecord(hwnd))
+    if (WindowRecord* r = UserFindWindowRecord(hwnd))
         r->needsPaint = true;
 }
 
 void UserWindowObscured(HWND hwnd, bool obscured)
 {
-    if (WindowRecord* r = FindWindowRecord(hwnd))
+    if (WindowRecord* r = UserFindWindowRecord(hwnd))
         r->obscured = obscured;
 }
 
@@ -68,7 +68,7 @@ static HWND MakeWindow(WindowRecord* r, const ClassRecord* windowClass, DWORD ex
                        LPCSTR title, DWORD style, int x, int y, int width, int height,
                        HWND parent)
 {
-    WindowRecord* parentRecord = parent ? FindWindowRecord(parent) : nullptr;
+    WindowRecord* parentRecord = parent ? UserFindWindowRecord(parent) : nullptr;
     NativeWindowRequest request = {};
     request.parent = parent;
     request.x = x;
@@ -92,14 +92,14 @@ static HWND MakeWindow(WindowRecord* r, const ClassRecord* windowClass, DWORD ex
     r->width = width;
     r->height = height;
     r->foreignHosted = request.foreignHosted;
-    ++WindowCount;
+    ++UserWindowCount;
     return hwnd;
 }
 
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
                     int width, int height, HWND parent, HMENU, HINSTANCE, void*)
 {
-    const ClassRecord* windowClass = FindClass(className);
+    const ClassRecord* windowClass = UserFindClass(className);
     WindowRecord* r = FreeRecord();
     if (!windowClass || !r)
         return nullptr;
@@ -112,7 +112,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
         DestroyWindow(hwnd);
         return nullptr;
     }
-    if (FindWindowRecord(hwnd) != r || r->destroying)
+    if (UserFindWindowRecord(hwnd) != r || r->destroying)
         return nullptr;
     if (style & WS_VISIBLE) {
         windowClass->proc(hwnd, WM_SIZE, 0, MAKELPARAM(width, height));
@@ -128,30 +128,30 @@ static void SendDestroy(WindowRecord* r)
     r->destroying = true;
     HWND hwnd = r->hwnd;
     r->windowClass->proc(hwnd, WM_DESTROY, 0, 0);
-    for (WindowRecord& c : Windows)
+    for (WindowRecord& c : UserWindows)
         if (c.hwnd && c.parent == hwnd && !c.destroying)
             SendDestroy(&c);
 }
 
 static void FreeTree(HWND hwnd)
 {
-    for (WindowRecord& c : Windows)
+    for (WindowRecord& c : UserWindows)
         if (c.hwnd && c.parent == hwnd)
             FreeTree(c.hwnd);
-    WindowRecord* r = FindWindowRecord(hwnd);
+    WindowRecord* r = UserFindWindowRecord(hwnd);
     if (!r)
         return;
     if (r->ownsInput)
         Driver().releaseInput();
-    KillWindowTimers(hwnd);
-    ForgetMessages(hwnd);
+    UserKillWindowTimers(hwnd);
+    UserForgetMessages(hwnd);
     *r = WindowRecord{};
-    --WindowCount;
+    --UserWindowCount;
 }
 
 BOOL DestroyWindow(HWND hwnd)
 {
-    WindowRecord* r = FindWindowRecord(hwnd);
+    WindowRecord* r = UserFindWindowRecord(hwnd);
     if (!r || r->destroying)
         return FALSE;
     SendDestroy(r);
@@ -163,10 +163,10 @@ BOOL DestroyWindow(HWND hwnd)
 
 static void MarkGone(HWND hwnd)
 {
-    for (WindowRecord& c : Windows)
+    for (WindowRecord& c : UserWindows)
         if (c.hwnd && c.parent == hwnd)
             MarkGone(c.hwnd);
-    if (WindowRecord* r = FindWindowRecord(hwnd))
+    if (WindowRecord* r = UserFindWindowRecord(hwnd))
         r->nativeGone = true;
 }
 
@@ -176,7 +176,7 @@ static void MarkGone(HWND hwnd)
 static WindowRecord* OutermostGone(WindowRecord* r)
 {
     for (;;) {
-        WindowRecord* parent = FindWindowRecord(r->parent);
+        WindowRecord* parent = UserFindWindowRecord(r->parent);
         if (!parent || parent->destroying || Driver().windowExists(parent->hwnd))
             return r;
         r = parent;
@@ -194,12 +194,12 @@ void UserWindowGone(HWND hwnd)
 {
     if (!hwnd)
         return;
-    if (WindowRecord* r = FindWindowRecord(hwnd)) {
+    if (WindowRecord* r = UserFindWindowRecord(hwnd)) {
         if (!r->destroying)
             TreeGone(OutermostGone(r));
         return;
     }
-    for (WindowRecord& c : Windows)
+    for (WindowRecord& c : UserWindows)
         if (c.hwnd && c.parent == hwnd && !c.destroying)
             TreeGone(&c);
 }
@@ -210,7 +210,7 @@ void UserWindowGone(HWND hwnd)
 // be on their way for a size asked for a moment ago.
 static void ResizeInside(HWND parent, int width, int height)
 {
-    for (WindowRecord& r : Windows) {
+    for (WindowRecord& r : UserWindows) {
         if (!r.hwnd || r.parent != parent || r.destroying)
             continue;
         Driver().resizeWindow(r.hwnd, width, height);
@@ -220,14 +220,14 @@ static void ResizeInside(HWND parent, int width, int height)
 
 void UserWindowHostResized(HWND host, int width, int height)
 {
-    if (!host || width <= 0 || height <= 0 || FindWindowRecord(host))
+    if (!host || width <= 0 || height <= 0 || UserFindWindowRecord(host))
         return;
     ResizeInside(host, width, height);
 }
 
 BOOL IsWindow(HWND hwnd)
 {
-    if (FindWindowRecord(hwnd))
+    if (UserFindWindowRecord(hwnd))
         return TRUE;
     return hwnd && Driver().windowExists(hwnd) ? TRUE : FALSE;
 }
@@ -235,7 +235,7 @@ BOOL IsWindow(HWND hwnd)
 BOOL GetClientRect(HWND hwnd, RECT* rect)
 {
     *rect = RECT{};
-    if (WindowRecord* r = FindWindowRecord(hwnd)) {
+    if (WindowRecord* r = UserFindWindowRecord(hwnd)) {
         rect->right = r->width;
         rect->bottom = r->height;
         return TRUE;

@@ -2,28 +2,28 @@
 
 #include "platform/user/window.h"
 
-WindowRecord Windows[MAX_WINDOWS];
-volatile sig_atomic_t WindowCount;
+WindowRecord UserWindows[MAX_WINDOWS];
+volatile sig_atomic_t UserWindowCount;
 
-WindowRecord* FindWindowRecord(HWND hwnd)
+WindowRecord* UserFindWindowRecord(HWND hwnd)
 {
     if (!hwnd)
         return nullptr;
-    for (WindowRecord& r : Windows)
+    for (WindowRecord& r : UserWindows)
         if (r.hwnd == hwnd)
             return &r;
     return nullptr;
 }
 
-bool WindowUnseen(HWND hwnd)
+bool UserWindowUnseen(HWND hwnd)
 {
-    WindowRecord* r = FindWindowRecord(hwnd);
+    WindowRecord* r = UserFindWindowRecord(hwnd);
     return r && r->shown && (!r->viewable || r->obscured || r->width <= 0 || r->height <= 0);
 }
 
-void DestroyAllWindows()
+void UserDestroyAllWindows()
 {
-    for (WindowRecord& r : Windows)
-        if (r.hwnd && !r.destroying && !FindWindowRecord(r.parent))
+    for (WindowRecord& r : UserWindows)
+        if (r.hwnd && !r.destroying && !UserFindWindowRecord(r.parent))
             DestroyWindow(r.hwnd);
 }

@@ -30,18 +30,18 @@ struct WindowRecord {
 };
 
 constexpr int MAX_WINDOWS = 16;
-extern WindowRecord Windows[MAX_WINDOWS];
+extern WindowRecord UserWindows[MAX_WINDOWS];
 // How many records are in use.
-extern volatile sig_atomic_t WindowCount;
+extern volatile sig_atomic_t UserWindowCount;
 
 // The live record for hwnd, or null for other clients' windows and ours
 // that are gone.
-WindowRecord* FindWindowRecord(HWND hwnd);
+WindowRecord* UserFindWindowRecord(HWND hwnd);
 
 // Whether no one can see hwnd, a window of ours that was shown: unmapped
 // itself or through an ancestor, fully obscured, or of no size. A window the
 // program never showed is not meant to be seen and counts as seen.
-bool WindowUnseen(HWND hwnd);
+bool UserWindowUnseen(HWND hwnd);
 
 // Destroys every window of ours, outermost first.
-void DestroyAllWindows();
+void UserDestroyAllWindows();

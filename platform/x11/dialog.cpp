@@ -8,6 +8,7 @@
 #include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/window_icon.h"
 #include "platform/x11/window_names.h"
 
 #include <X11/Xatom.h>

@@ -5,6 +5,7 @@
 #include "platform/x11/error_trap.h"
 #include "platform/x11/glx.h"
 #include "platform/x11/native_records.h"
+#include "platform/x11/window_icon.h"
 #include "platform/x11/window_names.h"
 
 static const long OWN_EVENTS = StructureNotifyMask | ExposureMask | VisibilityChangeMask;

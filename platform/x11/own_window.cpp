@@ -9,7 +9,7 @@
 #include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
-#include "platform/x11/window_names.h"
+#include "platform/x11/window_icon.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

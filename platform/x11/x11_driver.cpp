@@ -1,10 +1,12 @@
 #include "platform/x11/x11_driver.h"
 
 #include "platform/x11/dialog.h"
+#include "platform/x11/find_window.h"
+#include "platform/x11/foreground.h"
 #include "platform/x11/glx.h"
 #include "platform/x11/input.h"
 #include "platform/x11/native_window.h"
-#include "platform/x11/window_names.h"
+#include "platform/x11/screen.h"
 #include "platform/x11/x_events.h"
 
 static UserDriver X11Driver()

@@ -176,12 +176,12 @@ protected:
     // Every window and message of a test goes with it.
     void TearDown() override
     {
-        DestroyAllWindows();
+        UserDestroyAllWindows();
         PendingEvents.clear();
         PostQuitMessage(0);
         MSG msg;
         while (GetMessage(&msg, nullptr, 0, 0)) { }
-        EXPECT_EQ(WindowCount, 0);
+        EXPECT_EQ(UserWindowCount, 0);
     }
 
     static HWND Create(DWORD style, int width = 100, int height = 80, HWND parent = nullptr)
@@ -275,7 +275,7 @@ TEST_F(UserCore, RefusedCreationLeavesNoWindow)
         RefuseWindows = c.driverRefuses;
         CreateAnswer = c.createAnswer;
         EXPECT_EQ(Create(WS_POPUP | WS_VISIBLE), nullptr);
-        EXPECT_EQ(WindowCount, 0);
+        EXPECT_EQ(UserWindowCount, 0);
         int destroys = 0;
         for (const std::string& call : DriverCalls) {
             destroys += call.rfind("destroy", 0) == 0;
@@ -316,7 +316,7 @@ TEST_F(UserCore, AWindowGoneBehindOurBackIsDestroyedWithoutTheDriver)
     MSG msg;
     EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
     EXPECT_EQ(Destroyed(), (std::vector<HWND> {parent, child}));
-    EXPECT_EQ(WindowCount, 0);
+    EXPECT_EQ(UserWindowCount, 0);
     EXPECT_EQ(DriverCalls, std::vector<std::string> {}) << "asked to destroy a window already gone";
 }
 
