@@ -11,6 +11,8 @@
 constexpr int POINTS_DEFAULT = 8;
 constexpr const char* FACE_DEFAULT = "MS Sans Serif";
 constexpr uint16_t APP_ICON = 100;
+// Every item of a template may be a button, and the driver keeps so many.
+static_assert(DIALOG_MAX_ITEMS <= DIALOG_MAX_BUTTONS, "a dialog's buttons outnumber the driver's");
 static const char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 struct DialogControl {
@@ -269,13 +271,13 @@ void UserDialogGone(HWND dialog)
 static void RunDialogLoop()
 {
     while (!Dialog.ended) {
-        if (CaughtSignal()) {
+        if (UserCaughtSignal()) {
             Dialog.ended = true;
             Dialog.result = IDCANCEL;
             break;
         }
         if (!Driver().processEvents())
-            Driver().waitForEvents(-1, SignalPipe());
+            Driver().waitForEvents(-1, UserSignalPipe());
     }
 }
 

@@ -10,7 +10,7 @@ static int Pipe[2] = {-1, -1};
 
 // Every signal we catch ends the process the same way, whatever it is doing:
 // the message loop or the dialog's loop sees the pipe, everything is
-// released, and the process then ends by the signal itself (EndBySignal).
+// released, and the process then ends by the signal itself (UserEndBySignal).
 static volatile sig_atomic_t Caught;
 
 // The orderly end needs the X server's answers, and a server that is
@@ -49,7 +49,7 @@ static void OnSignal(int number)
     errno = saved;
 }
 
-void InstallSignalHandlers()
+void UserInstallSignalHandlers()
 {
     if (pipe2(Pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
@@ -74,17 +74,17 @@ void InstallSignalHandlers()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-int SignalPipe()
+int UserSignalPipe()
 {
     return Pipe[0];
 }
 
-int CaughtSignal()
+int UserCaughtSignal()
 {
     return Caught;
 }
 
-void EndBySignal()
+void UserEndBySignal()
 {
     if (Caught)
         EndNow(Caught);

@@ -26,6 +26,8 @@ static BOOL NullSetWindowPos(HWND, HWND, int, int, int, int, UINT)
     return FALSE;
 }
 
+static void NullResizeWindow(HWND, int, int) { }
+
 static bool NullWindowExists(HWND)
 {
     return false;
@@ -73,10 +75,7 @@ static BOOL NullGetCursorPos(POINT*)
     return FALSE;
 }
 
-static HCURSOR NullSetCursor(HCURSOR)
-{
-    return nullptr;
-}
+static void NullSetWindowCursor(HWND, HCURSOR) { }
 
 static BOOL NullClientToScreen(HWND, POINT*)
 {
@@ -102,22 +101,22 @@ static HWND NullCreateDialogWindow(const DialogWindowRequest&)
 
 static void NullDrawDialogButton(HWND, HFONT, const char*, bool, bool) { }
 
-static int NullChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR*)
+static int NullChoosePixelFormat(HWND, const PIXELFORMATDESCRIPTOR*)
 {
     return 0;
 }
 
-static BOOL NullSetPixelFormat(HDC, int, const PIXELFORMATDESCRIPTOR*)
+static BOOL NullSetPixelFormat(HWND, int, const PIXELFORMATDESCRIPTOR*)
 {
     return FALSE;
 }
 
-static HGLRC NullCreateContext(HDC)
+static HGLRC NullCreateContext(HWND)
 {
     return nullptr;
 }
 
-static BOOL NullMakeCurrent(HDC, HGLRC)
+static BOOL NullMakeCurrent(HWND, HGLRC)
 {
     return FALSE;
 }
@@ -127,7 +126,7 @@ static BOOL NullDeleteContext(HGLRC)
     return FALSE;
 }
 
-static BOOL NullSwapBuffers(HDC)
+static BOOL NullSwapBuffers(HWND)
 {
     return FALSE;
 }
@@ -141,6 +140,7 @@ const UserDriver NULL_USER_DRIVER = {
     NullWithWindow,  // takeInput
     NullReleaseInput,
     NullSetWindowPos,
+    NullResizeWindow,
     NullWindowExists,
     NullGetClientRect,
     NullFindWindow,
@@ -150,7 +150,7 @@ const UserDriver NULL_USER_DRIVER = {
     NullProcessEvents,
     NullWaitForEvents,
     NullGetCursorPos,
-    NullSetCursor,
+    NullSetWindowCursor,
     NullClientToScreen,
     NullCreateDialogFont,
     NullDeleteDialogFont,

@@ -9,6 +9,11 @@
 // of their own. Members with a Win32 name do what that function does for
 // windows that are not ours, or for anything native.
 //
+// A driver keeps what it needs of each native window in records of its
+// own: the portable half hands it handles and requests, never its own
+// records, and a driver reads nothing of the portable half but the
+// functions named above and the services of platform/user/driver_services.h.
+//
 // A driver's table starts as a copy of NULL_USER_DRIVER and sets, by name,
 // the members it does: whatever it leaves alone does nothing and answers
 // failure, as a window system with no windows, fonts or GL would.
@@ -37,6 +42,9 @@ struct DialogWindowRequest {
     HICON icon;  // the frame's, or null
 };
 
+// The most buttons a dialog has: a driver keeps no more of them.
+constexpr int DIALOG_MAX_BUTTONS = 16;
+
 struct UserDriver {
     // Windows: create returns the handle, or null if no window can be made.
     HWND (*createWindow)(const NativeWindowRequest& request);
@@ -46,6 +54,10 @@ struct UserDriver {
     void (*takeInput)(HWND hwnd);
     void (*releaseInput)();
     BOOL (*setWindowPos)(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
+    // One of ours following its host's size; no error is looked for, as the
+    // host may be going.
+    void (*resizeWindow)(HWND hwnd, int width, int height);
+    // Whether a native window exists right now, ours or another client's.
     bool (*windowExists)(HWND hwnd);
     BOOL (*getClientRect)(HWND hwnd, RECT* rect);
     HWND (*findWindow)(LPCSTR className, LPCSTR title);
@@ -60,7 +72,9 @@ struct UserDriver {
     void (*waitForEvents)(int timeoutMs, int signalFd);
 
     BOOL (*getCursorPos)(POINT* point);
-    HCURSOR (*setCursor)(HCURSOR cursor);
+    // The cursor over one of our native windows: the system's, or a blank
+    // one for null.
+    void (*setWindowCursor)(HWND hwnd, HCURSOR cursor);
     // Of any window, ours or another client's; FALSE if it cannot be told.
     BOOL (*clientToScreen)(HWND hwnd, POINT* point);
 
@@ -80,13 +94,15 @@ struct UserDriver {
     void (*drawDialogButton)(HWND button, HFONT font, const char* text, bool isDefault,
                              bool pressed);
 
-    // GL on a window's device context (a DeviceContext, platform/user/gdi.h).
-    int (*choosePixelFormat)(HDC dc, const PIXELFORMATDESCRIPTOR* format);
-    BOOL (*setPixelFormat)(HDC dc, int index, const PIXELFORMATDESCRIPTOR* format);
-    HGLRC (*createContext)(HDC dc);
-    BOOL (*makeCurrent)(HDC dc, HGLRC context);
+    // GL on the device context of one of our windows, named by its window
+    // (null for a device context that is none); makeCurrent with a null
+    // window or context releases the current one.
+    int (*choosePixelFormat)(HWND hwnd, const PIXELFORMATDESCRIPTOR* format);
+    BOOL (*setPixelFormat)(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR* format);
+    HGLRC (*createContext)(HWND hwnd);
+    BOOL (*makeCurrent)(HWND hwnd, HGLRC context);
     BOOL (*deleteContext)(HGLRC context);
-    BOOL (*swapBuffers)(HDC dc);
+    BOOL (*swapBuffers)(HWND hwnd);
 };
 
 // Does nothing and fails everything; the start of every driver's table.

@@ -19,26 +19,13 @@ bool FollowHostSize = false;
 // The host window that passed the id check, if any.
 static Window CheckedHost = None;
 
-// Every window of ours fills its parent, so all of them below the host take
-// the host's size. The request is made even where the recorded size already
-// matches: that record follows the server's notices, which may still be on
-// their way for a size asked for a moment ago.
-static void ResizeInside(HWND parent, int width, int height)
-{
-    for (WindowRecord& r : Windows) {
-        if (!r.hwnd || r.parent != parent || r.destroying)
-            continue;
-        XResizeWindow(X11Display(), X11Window(r.hwnd), (unsigned)width, (unsigned)height);
-        ResizeInside(r.hwnd, width, height);
-    }
-}
-
 void X11FollowHost(Window host, int width, int height)
 {
-    if (!FollowHostSize || width <= 0 || height <= 0 || FindWindowRecord(X11Handle(host)))
+    if (!FollowHostSize)
         return;
+    // One trap for all the windows inside: the host may be going.
     X11BeginTrap();
-    ResizeInside(X11Handle(host), width, height);
+    UserWindowHostResized(X11Handle(host), width, height);
     X11EndTrap();
 }
 

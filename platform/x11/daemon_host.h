@@ -10,8 +10,9 @@
 // own: the saver window and the view then take every new size of the host.
 extern bool FollowHostSize;
 
-// The host window changed size: our windows inside it, the saver window and
-// the view, take the new size, and their ConfigureNotify brings WM_SIZE.
+// The host window changed size: while following, the portable half has
+// our windows inside it, the saver window and the view, take the new size
+// (UserWindowHostResized), and their ConfigureNotify brings WM_SIZE.
 // Windows of other clients and hosts not followed are left alone.
 void X11FollowHost(Window host, int width, int height);
 

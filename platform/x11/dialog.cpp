@@ -5,10 +5,10 @@
 #include "platform/x11/dialog.h"
 
 #include "platform/user/dialog_box.h"
-#include "platform/user/resource_file.h"
 #include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/window_icon.h"
 #include "platform/x11/window_names.h"
 
 #include <X11/Xatom.h>
@@ -36,7 +36,7 @@ struct DialogWindows {
     Window frame;
     bool viewable;
     DialogColours colours;
-    DialogButton buttons[DIALOG_MAX_ITEMS];
+    DialogButton buttons[DIALOG_MAX_BUTTONS];
     int buttonCount;
 };
 
@@ -208,7 +208,7 @@ static HWND CreateFrame(Display* display, const DialogWindowRequest& r)
 static HWND CreateButton(Display* display, const DialogWindowRequest& r)
 {
     if (Dialog.frame == None || X11Window(r.parent) != Dialog.frame ||
-        Dialog.buttonCount == DIALOG_MAX_ITEMS)
+        Dialog.buttonCount == DIALOG_MAX_BUTTONS)
         return nullptr;
     XSetWindowAttributes attributes = {};
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask;

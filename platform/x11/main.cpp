@@ -2,7 +2,7 @@
 // and what an X screen-saver hack's command line asks for, resolved first.
 #include "platform/saver_args.h"
 #include "platform/scrnsave.h"
-#include "platform/user/signals.h"
+#include "platform/user/driver_services.h"
 #include "platform/win32.h"
 #include "platform/x11/daemon_args.h"
 #include "platform/x11/daemon_host.h"
@@ -58,7 +58,7 @@ static bool NeedsDisplay(const DaemonArgs& args, const std::string& commandLine)
 int main(int argc, char** argv)
 {
     HoldClosedStandardDescriptors();
-    InstallSignalHandlers();
+    USER_SERVICES.installSignalHandlers();
     DaemonArgs args = ParseDaemonArgs(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     int status;
     if (AnswerWithoutDisplay(args, &status))
@@ -88,6 +88,6 @@ int main(int argc, char** argv)
     if (result == -1 && X11HostGoneSinceCheck())
         result = 0;
     X11CloseDisplay();
-    EndBySignal();
+    USER_SERVICES.endBySignal();
     return result;
 }

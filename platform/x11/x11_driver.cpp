@@ -1,10 +1,12 @@
 #include "platform/x11/x11_driver.h"
 
 #include "platform/x11/dialog.h"
+#include "platform/x11/find_window.h"
+#include "platform/x11/foreground.h"
 #include "platform/x11/glx.h"
 #include "platform/x11/input.h"
 #include "platform/x11/native_window.h"
-#include "platform/x11/window_names.h"
+#include "platform/x11/screen.h"
 #include "platform/x11/x_events.h"
 
 static UserDriver X11Driver()
@@ -16,6 +18,7 @@ static UserDriver X11Driver()
     d.takeInput = X11TakeInput;
     d.releaseInput = X11ReleaseInput;
     d.setWindowPos = X11SetWindowPos;
+    d.resizeWindow = X11ResizeWindow;
     d.windowExists = X11ForeignWindowExists;
     d.getClientRect = X11ForeignClientRect;
     d.findWindow = X11FindWindow;
@@ -25,7 +28,7 @@ static UserDriver X11Driver()
     d.processEvents = X11ProcessEvents;
     d.waitForEvents = X11WaitForEvents;
     d.getCursorPos = X11GetCursorPos;
-    d.setCursor = X11SetCursor;
+    d.setWindowCursor = X11SetWindowCursor;
     d.clientToScreen = X11ClientToScreen;
     d.createDialogFont = X11CreateDialogFont;
     d.deleteDialogFont = X11DeleteDialogFont;

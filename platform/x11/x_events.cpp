@@ -7,6 +7,7 @@
 #include "platform/x11/dialog.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/native_records.h"
 #include "platform/x11/native_window.h"
 #include "platform/x11/own_window.h"
 
@@ -17,8 +18,8 @@ constexpr int WHEEL_DELTA = 120;
 
 static HWND Ours(Window window)
 {
-    WindowRecord* r = FindWindowRecord(X11Handle(window));
-    return r && !r->destroying ? r->hwnd : nullptr;
+    NativeRecord* r = X11FindNative(X11Handle(window));
+    return r ? r->hwnd : nullptr;
 }
 
 static void OnKeyPress(const XKeyEvent& e)
@@ -76,7 +77,7 @@ static bool FocusIsOurs()
     Window focus = None;
     int revert;
     XGetInputFocus(X11Display(), &focus, &revert);
-    return FindWindowRecord(X11Handle(focus)) != nullptr;
+    return X11FindNative(X11Handle(focus)) != nullptr;
 }
 
 static void OnFocusOut(const XFocusChangeEvent& e)
@@ -93,10 +94,14 @@ static void OnFocusOut(const XFocusChangeEvent& e)
 
 static void OnConfigure(const XConfigureEvent& e)
 {
-    if (!FindWindowRecord(X11Handle(e.window)))
+    NativeRecord* r = X11FindNative(X11Handle(e.window));
+    if (!r) {
         X11FollowHost(e.window, e.width, e.height);
-    else
-        UserWindowResized(X11Handle(e.window), e.width, e.height);
+        return;
+    }
+    r->width = e.width;
+    r->height = e.height;
+    UserWindowResized(r->hwnd, e.width, e.height);
 }
 
 static void OnExpose(const XExposeEvent& e)
@@ -113,29 +118,13 @@ static void OnVisibility(const XVisibilityEvent& e)
     UserWindowObscured(X11Handle(e.window), e.state == VisibilityFullyObscured);
 }
 
-// The outermost of our windows that went down with this one.
-static WindowRecord* OutermostGone(WindowRecord* r)
-{
-    for (;;) {
-        WindowRecord* parent = FindWindowRecord(r->parent);
-        if (!parent || parent->destroying || X11WindowExists(X11Window(parent->hwnd)))
-            return r;
-        r = parent;
-    }
-}
-
 static void OnDestroy(const XDestroyWindowEvent& e)
 {
     // Ours destroyed by someone else, or the host of a preview: either way
     // our windows get their WM_DESTROY, and the last one ends the loop.
-    if (WindowRecord* r = FindWindowRecord(X11Handle(e.window))) {
-        if (!r->destroying)
-            UserWindowGone(OutermostGone(r)->hwnd);
-        return;
-    }
-    for (WindowRecord& r : Windows)
-        if (r.hwnd && r.parent == X11Handle(e.window) && !r.destroying)
-            UserWindowGone(r.hwnd);
+    HWND hwnd = X11Handle(e.window);
+    UserWindowGone(hwnd);
+    X11ForgetNative(hwnd);
 }
 
 // A Map, Unmap or Reparent notice says only that the map states or the

@@ -2,6 +2,7 @@
 // portable half answering every call safely, and no driver at all is one
 // clear line, not a crash somewhere inside.
 #include "platform/user/user_driver.h"
+#include "platform/user/window_table.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TEST(UserDriver, ADriverThatFillsNothingAnswersEveryCallWithAFailure)
     EXPECT_EQ(CreateWindowEx(0, "Plain", "t", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
                              nullptr, nullptr, nullptr),
               nullptr);
-    EXPECT_EQ(WindowCount, 0);
+    EXPECT_EQ(UserWindowCount, 0);
     HWND foreign = (HWND)(uintptr_t)0x400001;
     EXPECT_FALSE(IsWindow(foreign));
     RECT rect = {1, 2, 3, 4};
