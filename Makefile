@@ -13,16 +13,22 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # one), so that make install after make test rebuilds nothing.
 WERROR  ?=
 WERROR_FLAG = $(if $(WERROR),-DWIRLO_WERROR=$(WERROR))
-# Where install puts things; Debian's own XScreenSaver looks in
-# /usr/share/xscreensaver/config and /usr/libexec/xscreensaver (PREFIX=/usr).
-BINDIR  ?= $(PREFIX)/bin
-MAN6DIR ?= $(PREFIX)/share/man/man6
-XSS_CONFIG_DIR ?= $(PREFIX)/share/xscreensaver/config
-XSS_HACK_DIR   ?= $(PREFIX)/libexec/xscreensaver
-INSTALL_ENV = BUILD="$(BUILD)" DESTDIR="$(DESTDIR)" BINDIR="$(BINDIR)" MAN6DIR="$(MAN6DIR)" \
-	XSS_CONFIG_DIR="$(XSS_CONFIG_DIR)" XSS_HACK_DIR="$(XSS_HACK_DIR)"
+# Where install puts things is cmake/install_layout.cmake's to say, under
+# PREFIX; Debian's own XScreenSaver looks in /usr/share/xscreensaver/config
+# and /usr/libexec/xscreensaver (PREFIX=/usr). Each directory may also be
+# set on its own; empty, it is the layout's.
+BINDIR  ?=
+MAN6DIR ?=
+XSS_CONFIG_DIR ?=
+XSS_HACK_DIR   ?=
+SAVER_DESKTOP_DIR ?=
+INSTALL_FLAGS = -DCMAKE_INSTALL_PREFIX="$(PREFIX)" -DWIRLO_INSTALL_BIN=ON \
+	-DWIRLO_BINDIR="$(BINDIR)" -DWIRLO_MAN6DIR="$(MAN6DIR)" \
+	-DWIRLO_XSS_CONFIG_DIR="$(XSS_CONFIG_DIR)" -DWIRLO_XSS_HACK_DIR="$(XSS_HACK_DIR)" \
+	-DWIRLO_SAVER_DESKTOP_DIR="$(SAVER_DESKTOP_DIR)"
+INSTALL_ENV = BUILD="$(BUILD)" DESTDIR="$(DESTDIR)"
 
-.PHONY: all build test run bench windows package install uninstall clean
+.PHONY: all build test run bench windows package install uninstall animation clean
 
 all: build
 
@@ -58,10 +64,18 @@ bench:
 	@cmake --build $(BUILD) -j $(JOBS)
 	@bench/run.sh $(BUILD)
 
+# The README's moving picture, from the saver's own frames on a private Xvfb.
+animation: build
+	@tools/make_animation.sh $(BUILD)/wirlo docs/wirlo.webp
+
 install: build
+	@cmake -S . -B $(BUILD) $(INSTALL_FLAGS) >/dev/null
 	@$(INSTALL_ENV) tools/install.sh install
 
+# Needs only the layout, so only a configured build tree, not a built one.
 uninstall:
+	@[ -f $(BUILD)/CMakeCache.txt ] || tools/install-deps.sh run
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) $(INSTALL_FLAGS) >/dev/null
 	@$(INSTALL_ENV) tools/install.sh uninstall
 
 clean:

@@ -130,6 +130,41 @@ static int RunFullScreen(HINSTANCE instance)
     return RunMessageLoop();
 }
 
+#ifdef _WIN32
+// A preview ends when its host window goes. Windows destroys the preview with
+// the host's window, whatever ended it; Wine, when the host's process is
+// killed, destroys the host's windows without a word to this process, and the
+// preview would draw on for no one. So the preview also looks for its host
+// now and then, on a timer of the thread's own: it keeps coming whatever
+// happens to the saver's windows and their timers, and costs one IsWindow.
+// (On X the server destroys a killed client's windows, ours in them
+// included, and says so.)
+static const UINT HOST_CHECK_PERIOD_MS = 250;
+static HWND PreviewHost;
+static HWND PreviewWindow;
+
+static void CALLBACK CheckPreviewHost(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (IsWindow(PreviewHost))
+        return;
+    // The usual end where the saver's window is still ours to destroy: its
+    // WM_DESTROY ends the loop.
+    if (IsWindow(PreviewWindow))
+        DestroyWindow(PreviewWindow);
+    else
+        PostQuitMessage(0);
+}
+
+static void WatchPreviewHost(HWND host, HWND preview)
+{
+    PreviewHost = host;
+    PreviewWindow = preview;
+    SetTimer(nullptr, 0, HOST_CHECK_PERIOD_MS, CheckPreviewHost);
+}
+#else
+static void WatchPreviewHost(HWND, HWND) {}
+#endif
+
 static int RunPreview(HINSTANCE instance, HWND host)
 {
     if (!IsWindow(host))
@@ -143,32 +178,26 @@ static int RunPreview(HINSTANCE instance, HWND host)
                                nullptr, instance, nullptr);
     if (!hwnd)
         return -1;
+    WatchPreviewHost(host, hwnd);
     return RunMessageLoop();
 }
 
 // An empty command line asks for the dialog with no owner; "c" without a
 // usable handle gives it to whatever window has the focus.
-static bool IsEmptyCommandLine(const char* p)
+static HWND ConfigureOwner(const SaverArgs& args)
 {
-    while (*p == ' ' || *p == '\t' || *p == '-' || *p == '/')
-        ++p;
-    return *p == '\0';
-}
-
-static HWND ConfigureOwner(const char* commandLine, const SaverArgs& args)
-{
-    if (IsEmptyCommandLine(commandLine))
+    if (args.letter == '\0')
         return nullptr;
     if (args.hasWindow && IsWindow((HWND)(UINT_PTR)args.window))
         return (HWND)(UINT_PTR)args.window;
     return GetForegroundWindow();
 }
 
-static int RunConfigure(HINSTANCE instance, const char* commandLine, const SaverArgs& args)
+static int RunConfigure(HINSTANCE instance, const SaverArgs& args)
 {
     if (!RegisterDialogClasses(instance))
         return -1;
-    HWND owner = ConfigureOwner(commandLine, args);
+    HWND owner = ConfigureOwner(args);
     return (int)DialogBox(instance, MAKEINTRESOURCE(DLG_SCRNSAVECONFIGURE), owner,
                           ScreenSaverConfigureDialog);
 }
@@ -183,7 +212,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     case SAVER_MODE_PREVIEW:
         return RunPreview(instance, (HWND)(UINT_PTR)args.window);
     case SAVER_MODE_CONFIGURE:
-        return RunConfigure(instance, commandLine, args);
+        return RunConfigure(instance, args);
     case SAVER_MODE_PASSWORD:
         // Saver passwords belong to the Windows 95 family only.
         return -1;

@@ -13,11 +13,19 @@
 #     server's headers: neither they nor any project header they include,
 #     followed all the way down, includes <X11/...> or <GL/glx.h>.
 #
+#   check_layout.sh driver ROOT
+#     The X11 driver (platform/x11) meets the portable Win32 subset only at
+#     the line between them. Of platform/user its files include only the
+#     headers in DRIVER_INTERFACE below, which include nothing else of it;
+#     only the process entry (main.cpp), which calls WinMain, includes the
+#     whole API (platform/win32.h, platform/scrnsave.h); and no file names
+#     the subset's window table (UserWindows[], WindowRecord, UserWindowCount).
+#
 # Each offence is one line on stderr; the exit status is 1 if there is any.
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 names ROOT | portable ROOT DIR..." >&2
+  echo "usage: $0 names ROOT | portable ROOT DIR... | driver ROOT" >&2
   exit 2
 }
 [ $# -ge 2 ] || usage
@@ -105,9 +113,55 @@ check_portable() {
   done
 }
 
+# What a driver may include of platform/user: the table and the types it
+# carries, the Win32 API headers whose PostMessage and UserWindow* and
+# UserDialog* reports it calls, and the services the subset offers it.
+DRIVER_INTERFACE="user_driver.h win32_types.h icon_image.h window.h dialog_box.h message_queue.h
+driver_services.h"
+WHOLE_API='^platform/(win32|scrnsave)\.h$'
+WINDOW_TABLE='(^|[^A-Za-z0-9_])(UserWindows|WindowRecord|UserWindowCount|UserFindWindowRecord)([^A-Za-z0-9_]|$)'
+
+in_interface() {
+  local name
+  for name in $DRIVER_INTERFACE; do
+    [ "$1" = "platform/user/$name" ] && return 0
+  done
+  return 1
+}
+
+check_driver() {
+  local file included name line
+  for name in $DRIVER_INTERFACE; do
+    file=platform/user/$name
+    [ -e "$file" ] || { offend "$file: in the driver's interface, but no such header"; continue; }
+    while IFS= read -r included; do
+      case $included in
+        platform/user/*) in_interface "$included" ||
+          offend "$file is the driver's interface, but includes $included" ;;
+      esac
+    done < <(project_includes "$file")
+  done
+  for file in platform/x11/*.h platform/x11/*.cpp; do
+    [ -e "$file" ] || continue
+    while IFS= read -r included; do
+      case $included in
+        platform/user/*) in_interface "$included" ||
+          offend "$file: the driver includes $included, which is the subset's own" ;;
+      esac
+      if [[ $included =~ $WHOLE_API ]] && [ "$file" != platform/x11/main.cpp ]; then
+        offend "$file: the driver includes $included, the whole Win32 API"
+      fi
+    done < <(project_includes "$file")
+    while IFS= read -r line; do
+      offend "$file: the driver reads the subset's window table: $line"
+    done < <(sed -e 's://.*$::' "$file" | grep -nE "$WINDOW_TABLE" || true)
+  done
+}
+
 case $rule in
   names) [ $# -eq 0 ] || usage; check_names ;;
   portable) check_portable "$@" ;;
+  driver) [ $# -eq 0 ] || usage; check_driver ;;
   *) usage ;;
 esac
 exit $failed

@@ -21,6 +21,8 @@ RUN_HEADLESS="xvfb x11-apps imagemagick"
 # The tests' and benchmarks' private X sessions: XTest input, XRes client
 # counts, XFixes cursor checks, core fonts for the daemons' own windows.
 X_TEST="xvfb xfonts-base libxtst-dev libxres-dev libxfixes-dev"
+# A screen that changes size: Xephyr nested in Xvfb, resized by xrandr.
+RANDR="xserver-xephyr x11-xserver-utils"
 # A window manager that frames, iconifies and closes windows: the tests of
 # hidden hosts and of -window.
 WM="openbox"
@@ -30,6 +32,9 @@ WINDOWS="g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 win
 # settings program, and xsecurelock. The bench also races XScreenSaver's
 # glknots, from xscreensaver-gl-extra.
 DAEMON="xscreensaver xsecurelock"
+# MATE's saver, which lists and runs Wirlo from its desktop entry, and the
+# check of that entry.
+MATE="mate-screensaver desktop-file-utils"
 # make package: the Debian package's build (dpkg-buildpackage with dh, under
 # fakeroot) and the Windows installer (makensis); the tests lint the .deb.
 PACKAGE="debhelper dpkg-dev fakeroot nsis"
@@ -41,7 +46,7 @@ case "${1:-test}" in
   package) want="$BASE $PACKAGE" ;;
   bench)   want="$BASE $X_TEST xscreensaver-gl-extra" ;;
   # make test also runs make run headless, with its own packages in place.
-  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $DAEMON $PACKAGE $LINT" ;;
+  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $RANDR $DAEMON $MATE $PACKAGE $LINT" ;;
   *) echo "usage: $0 [--list] run|test|bench|windows|package" >&2; exit 2 ;;
 esac
 

@@ -1,32 +1,30 @@
 #!/usr/bin/env bash
-# Copies Wirlo's files into place, or takes exactly those files away again.
+# Installs Wirlo's files with cmake --install, or takes exactly those files
+# away again. Where they go is the build tree's install layout
+# (cmake/install_layout.cmake), configured by the Makefile with its PREFIX
+# and directories; this script only carries it out.
 # Usage: tools/install.sh install|uninstall
-# The Makefile passes BUILD, DESTDIR, BINDIR, MAN6DIR, XSS_CONFIG_DIR and
-# XSS_HACK_DIR in the environment; DESTDIR may be empty.
+# The Makefile passes BUILD and DESTDIR in the environment; DESTDIR may be empty.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-: "${BUILD:?}" "${BINDIR:?}" "${MAN6DIR:?}" "${XSS_CONFIG_DIR:?}" "${XSS_HACK_DIR:?}"
+: "${BUILD:?}"
 DESTDIR="${DESTDIR:-}"
 DESTDIR="${DESTDIR%/}"
-
-# What goes where: source, mode, destination. The programs are stripped on
-# the way (install -s): a user has no use for the build's debug information.
-# The manual page is the one the build filled the version into.
-FILES=(
-  "$BUILD/wirlo"   755 "$BINDIR/wirlo"
-  "$BUILD/wirlo.6" 644 "$MAN6DIR/wirlo.6"
-  saver/wirlo.xml  644 "$XSS_CONFIG_DIR/wirlo.xml"
-  "$BUILD/wirlo"   755 "$XSS_HACK_DIR/wirlo"
-)
+LAYOUT="$BUILD/install_layout.txt"
+[ -s "$LAYOUT" ] || { echo "install.sh: no install layout at $LAYOUT; configure $BUILD first" >&2; exit 1; }
+mapfile -t FILES <"$LAYOUT"
 
 # Removes dir and its parents while they are empty. Under a DESTDIR the whole
 # staged tree goes; on a live system only directories named for XScreenSaver
-# do, because bin/ or share/man/man6 may be empty and still belong to the OS.
+# do (and MATE's screensavers directory of desktop entries), because bin/ or
+# share/man/man6 may be empty and still belong to the OS.
 Prune() {
   local dir=$1 stop
   if [ -n "$DESTDIR" ]; then
     stop=$DESTDIR
+  elif [ "${dir%/screensavers}" != "$dir" ]; then
+    stop=$(dirname "$dir")
   else
     stop=${dir%%/xscreensaver*}
   fi
@@ -37,18 +35,16 @@ Prune() {
 
 case "${1:-}" in
   install)
-    for ((i = 0; i < ${#FILES[@]}; i += 3)); do
-      target="$DESTDIR${FILES[i + 2]}"
-      install -d "$(dirname "$target")"
-      strip=()
-      [ "${FILES[i + 1]}" = 755 ] && strip=(-s)
-      install "${strip[@]}" -m "${FILES[i + 1]}" "${FILES[i]}" "$target"
-      echo "installed $target"
+    # The programs are stripped on the way (--strip): a user has no use for
+    # the build's debug information.
+    DESTDIR="$DESTDIR" cmake --install "$BUILD" --strip >/dev/null
+    for file in "${FILES[@]}"; do
+      echo "installed $DESTDIR$file"
     done
     ;;
   uninstall)
-    for ((i = 0; i < ${#FILES[@]}; i += 3)); do
-      target="$DESTDIR${FILES[i + 2]}"
+    for file in "${FILES[@]}"; do
+      target="$DESTDIR$file"
       if [ -e "$target" ] || [ -L "$target" ]; then
         rm -f "$target"
         echo "removed $target"

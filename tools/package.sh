@@ -14,6 +14,9 @@ root=$PWD
 mkdir -p "$DIST"
 DIST=$(cd "$DIST" && pwd)
 version=$(dpkg-parsechangelog -S Version)
+# The release's time, where a file's time must not be the build's: the top
+# entry's date, as dpkg-buildpackage takes it, unless the caller set one.
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -S Timestamp)}
 
 Deb() {
   local arch src deb log
@@ -40,14 +43,24 @@ Deb() {
 
 Scr() {
   : "${WINBUILD:?}"
-  x86_64-w64-mingw32-strip -o "$DIST/wirlo.scr" "$WINBUILD/wirlo.scr"
+  # strip writes a new PE header, with the time of now unless told another.
+  SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip -o "$DIST/wirlo.scr" "$WINBUILD/wirlo.scr"
   echo "$DIST/wirlo.scr"
 }
 
 Exe() {
   Scr >/dev/null
+  # File stores each file's modification time in the installer: the files go
+  # in with the release's time, as dpkg clamps the .deb's to it, so that the
+  # installer does not depend on when the tree was checked out or built.
+  stage=$(mktemp -d)
+  # shellcheck disable=SC2064
+  trap "rm -rf '$stage'" EXIT
+  cp "$DIST/wirlo.scr" "$stage/wirlo.scr"
+  cp "$root/LICENSE" "$stage/LICENSE"
+  touch -d "@$epoch" "$stage/wirlo.scr" "$stage/LICENSE"
   # The script reads the version from the header the Windows build generated.
-  makensis -V2 -DSCR="$DIST/wirlo.scr" -DLICENSE="$root/LICENSE" -DICON="$root/saver/wirlo.ico" \
+  makensis -V2 -DSCR="$stage/wirlo.scr" -DLICENSE="$stage/LICENSE" -DICON="$root/saver/wirlo.ico" \
            -DVERSION_HEADER="$(cd "$WINBUILD" && pwd)/generated/wirlo_version.h" -DOUTDIR="$DIST" \
            tools/wirlo-setup.nsi >/dev/null
   echo "$DIST/wirlo-$version-setup.exe"

@@ -34,6 +34,53 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 The Wirlo develo
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
 
+; What the installer sets under the user's desktop key, the uninstaller takes
+; back, and nothing else: for each value it sets, its own uninstall key keeps
+; NAME.Set, what it wrote, and NAME.Before, what was there (absent where
+; nothing was). The uninstaller puts back NAME.Before, or deletes the value,
+; only while the value still holds NAME.Set: a value the user changed since
+; is the user's. A second install over the first keeps the first one's
+; NAME.Before while the value is still Wirlo's.
+!macro SetDesktopValue NAME VALUE
+  ClearErrors
+  ReadRegStr $R0 HKCU "${DESKTOP_KEY}" "${NAME}"
+  StrCpy $R1 "present"
+  ${If} ${Errors}
+    StrCpy $R1 "absent"
+  ${EndIf}
+  ClearErrors
+  ReadRegStr $R2 HKLM "${UNINSTALL_KEY}" "${NAME}.Set"
+  ${If} ${Errors}
+  ${OrIf} $R1 == "absent"
+  ${OrIf} $R0 != $R2
+    DeleteRegValue HKLM "${UNINSTALL_KEY}" "${NAME}.Before"
+    ${If} $R1 == "present"
+      WriteRegStr HKLM "${UNINSTALL_KEY}" "${NAME}.Before" $R0
+    ${EndIf}
+  ${EndIf}
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "${NAME}.Set" "${VALUE}"
+  WriteRegStr HKCU "${DESKTOP_KEY}" "${NAME}" "${VALUE}"
+!macroend
+
+!macro TakeBackDesktopValue NAME
+  ClearErrors
+  ReadRegStr $R2 HKLM "${UNINSTALL_KEY}" "${NAME}.Set"
+  ${IfNot} ${Errors}
+    ClearErrors
+    ReadRegStr $R0 HKCU "${DESKTOP_KEY}" "${NAME}"
+    ${IfNot} ${Errors}
+    ${AndIf} $R0 == $R2
+      ClearErrors
+      ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "${NAME}.Before"
+      ${If} ${Errors}
+        DeleteRegValue HKCU "${DESKTOP_KEY}" "${NAME}"
+      ${Else}
+        WriteRegStr HKCU "${DESKTOP_KEY}" "${NAME}" $R1
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+!macroend
+
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_COMPONENTSPAGE_NODESC
@@ -70,24 +117,30 @@ Section "Wirlo screen saver" SecSaver
 SectionEnd
 
 Section "Use Wirlo as my screen saver" SecUse
-  WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$SYSDIR\wirlo.scr"
+  !insertmacro SetDesktopValue "SCRNSAVE.EXE" "$SYSDIR\wirlo.scr"
   ReadRegStr $0 HKCU "${DESKTOP_KEY}" "ScreenSaveTimeOut"
   ${If} $0 == ""
-    WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveTimeOut" "${DEFAULT_TIMEOUT_SECONDS}"
+    !insertmacro SetDesktopValue "ScreenSaveTimeOut" "${DEFAULT_TIMEOUT_SECONDS}"
   ${EndIf}
-  WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
+  !insertmacro SetDesktopValue "ScreenSaveActive" "1"
   ; SPI_SETSCREENSAVEACTIVE, written and broadcast: the change holds at once.
   System::Call 'user32::SystemParametersInfoW(i 17, i 1, p 0, i 3)'
 SectionEnd
 
 Section "Uninstall"
   Delete "$SYSDIR\wirlo.scr"
-  ; Another saver the user chose since stays chosen.
-  ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-  ${GetFileName} $0 $1
-  ${If} $1 == "wirlo.scr"
-    DeleteRegValue HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+  ; Another saver, timeout or state the user chose since stays chosen.
+  !insertmacro TakeBackDesktopValue "SCRNSAVE.EXE"
+  !insertmacro TakeBackDesktopValue "ScreenSaveTimeOut"
+  !insertmacro TakeBackDesktopValue "ScreenSaveActive"
+  ; The running session follows what the value now says; SPIF_SENDCHANGE
+  ; alone, so that nothing is written back.
+  ReadRegStr $0 HKCU "${DESKTOP_KEY}" "ScreenSaveActive"
+  StrCpy $1 0
+  ${If} $0 == "1"
+    StrCpy $1 1
   ${EndIf}
+  System::Call 'user32::SystemParametersInfoW(i 17, i $1, p 0, i 2)'
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"

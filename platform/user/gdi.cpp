@@ -1,7 +1,7 @@
 #include "platform/user/gdi.h"
 
 #include "platform/user/user_driver.h"
-#include "platform/user/window.h"
+#include "platform/user/window_table.h"
 
 HGDIOBJ GetStockObject(int object)
 {
@@ -12,7 +12,7 @@ HGDIOBJ GetStockObject(int object)
 
 HDC GetDC(HWND hwnd)
 {
-    WindowRecord* r = FindWindowRecord(hwnd);
+    WindowRecord* r = UserFindWindowRecord(hwnd);
     if (!r)
         return nullptr;
     r->dc.window = hwnd;
@@ -22,28 +22,34 @@ HDC GetDC(HWND hwnd)
 int ReleaseDC(HWND hwnd, HDC dc)
 {
     // Every window owns its one device context; it goes with the window.
-    WindowRecord* r = FindWindowRecord(hwnd);
+    WindowRecord* r = UserFindWindowRecord(hwnd);
     return r && dc == (HDC)&r->dc ? 1 : 0;
+}
+
+// The window whose device context dc is; null for anything else.
+static HWND WindowOf(HDC dc)
+{
+    return dc ? ((const DeviceContext*)dc)->window : nullptr;
 }
 
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* format)
 {
-    return Driver().choosePixelFormat(dc, format);
+    return Driver().choosePixelFormat(WindowOf(dc), format);
 }
 
 BOOL SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR* format)
 {
-    return Driver().setPixelFormat(dc, index, format);
+    return Driver().setPixelFormat(WindowOf(dc), index, format);
 }
 
 HGLRC wglCreateContext(HDC dc)
 {
-    return Driver().createContext(dc);
+    return Driver().createContext(WindowOf(dc));
 }
 
 BOOL wglMakeCurrent(HDC dc, HGLRC context)
 {
-    return Driver().makeCurrent(dc, context);
+    return Driver().makeCurrent(WindowOf(dc), context);
 }
 
 BOOL wglDeleteContext(HGLRC context)
@@ -53,5 +59,5 @@ BOOL wglDeleteContext(HGLRC context)
 
 BOOL SwapBuffers(HDC dc)
 {
-    return Driver().swapBuffers(dc);
+    return Driver().swapBuffers(WindowOf(dc));
 }

@@ -2,11 +2,10 @@
 
 #include "platform/user/win32_types.h"
 
-// What an HDC points at: the window it draws on and the pixel format set on
-// it. Every window owns its one device context.
+// What an HDC points at: the window it draws on. Every window owns its one
+// device context; the driver keeps the pixel format set on it.
 struct DeviceContext {
     HWND window;
-    int format;
 };
 
 HDC GetDC(HWND hwnd);

@@ -4,6 +4,7 @@
 #include "platform/user/timers.h"
 #include "platform/user/user_driver.h"
 #include "platform/user/window.h"
+#include "platform/user/window_table.h"
 
 #include <unistd.h>
 
@@ -43,7 +44,7 @@ static bool MergeIntoQueued(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    WindowRecord* r = hwnd ? FindWindowRecord(hwnd) : nullptr;
+    WindowRecord* r = hwnd ? UserFindWindowRecord(hwnd) : nullptr;
     if (hwnd && (!r || r->destroying))
         return FALSE;
     if (MergeIntoQueued(hwnd, msg, wParam, lParam))
@@ -60,7 +61,7 @@ void PostQuitMessage(int exitCode)
     QuitCode = FailureStatus ? FailureStatus : exitCode;
 }
 
-bool EndLoopInFailure(int status)
+bool UserEndLoopInFailure(int status)
 {
     if (FailureStatus)
         return false;
@@ -74,12 +75,12 @@ static bool TakeFailure()
     if (!FailureStatus || FailureActedOn)
         return false;
     FailureActedOn = true;
-    DestroyAllWindows();
+    UserDestroyAllWindows();
     PostQuitMessage(FailureStatus);
     return true;
 }
 
-void ForgetMessages(HWND hwnd)
+void UserForgetMessages(HWND hwnd)
 {
     int kept = 0;
     for (int i = 0; i < QueueCount; ++i)
@@ -100,7 +101,7 @@ static bool TakePosted(MSG* msg)
 
 static bool TakePaint(MSG* msg)
 {
-    for (WindowRecord& r : Windows) {
+    for (WindowRecord& r : UserWindows) {
         if (r.hwnd && r.needsPaint && !r.destroying) {
             r.needsPaint = false;
             *msg = MSG{r.hwnd, WM_PAINT, 0, 0, 0, {0, 0}};
@@ -115,9 +116,9 @@ static bool TakePaint(MSG* msg)
 static bool TakeSignal()
 {
     char bytes[16];
-    if (SignalPipe() < 0 || read(SignalPipe(), bytes, sizeof bytes) <= 0)
+    if (UserSignalPipe() < 0 || read(UserSignalPipe(), bytes, sizeof bytes) <= 0)
         return false;
-    DestroyAllWindows();
+    UserDestroyAllWindows();
     PostQuitMessage(0);
     return true;
 }
@@ -138,17 +139,20 @@ BOOL GetMessage(MSG* msg, HWND, UINT, UINT)
             *msg = MSG{nullptr, WM_QUIT, (WPARAM)QuitCode, 0, 0, {0, 0}};
             return FALSE;
         }
-        if (Driver().processEvents() || TakeSignal())
+        // The signal is looked for after every batch of events: a window
+        // system that never runs dry must not hold it off.
+        bool events = Driver().processEvents();
+        if (TakeSignal() || events)
             continue;
-        if (TakePaint(msg) || TakeDueTimer(msg))
+        if (TakePaint(msg) || UserTakeDueTimer(msg))
             return TRUE;
-        Driver().waitForEvents(TimerTimeoutMs(), SignalPipe());
+        Driver().waitForEvents(TimerTimeoutMs(), UserSignalPipe());
     }
 }
 
 LRESULT DispatchMessage(const MSG* msg)
 {
-    WindowRecord* r = FindWindowRecord(msg->hwnd);
+    WindowRecord* r = UserFindWindowRecord(msg->hwnd);
     if (!r)
         return 0;
     return r->windowClass->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
@@ -163,7 +167,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM)
     case WM_PAINT:
         // The window system has filled the exposed area with the class
         // background already; the window may still say it drew its own.
-        if (WindowRecord* r = FindWindowRecord(hwnd))
+        if (WindowRecord* r = UserFindWindowRecord(hwnd))
             r->windowClass->proc(hwnd, WM_ERASEBKGND, (WPARAM)GetDC(hwnd), 0);
         return 0;
     default:

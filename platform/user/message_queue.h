@@ -9,11 +9,11 @@ void PostQuitMessage(int exitCode);
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Posted messages that belong to a window go with it.
-void ForgetMessages(HWND hwnd);
+void UserForgetMessages(HWND hwnd);
 
 // A failure the program cannot go on after, in calls whose results it does
 // not examine (its GL set-up): the next GetMessage destroys every window, as
 // a signal does, and the loop ends with status, whatever quit code the
 // windows post on their way. Returns false, doing nothing, if a failure is
 // already under way: only the first one is told.
-bool EndLoopInFailure(int status);
+bool UserEndLoopInFailure(int status);

@@ -1,6 +1,6 @@
 #include "platform/user/timers.h"
 
-#include "platform/user/window.h"
+#include "platform/user/window_table.h"
 
 #include <cstdint>
 #include <time.h>
@@ -46,7 +46,7 @@ static TimerRecord* FindTimer(HWND hwnd, UINT_PTR id)
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodMs, TIMERPROC)
 {
-    if (!FindWindowRecord(hwnd))
+    if (!UserFindWindowRecord(hwnd))
         return 0;
     TimerRecord* t = FindTimer(hwnd, id);
     for (int i = 0; !t && i < MAX_TIMERS; ++i)
@@ -68,7 +68,7 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
     return TRUE;
 }
 
-void KillWindowTimers(HWND hwnd)
+void UserKillWindowTimers(HWND hwnd)
 {
     for (TimerRecord& t : Timers)
         if (t.hwnd == hwnd)
@@ -83,12 +83,12 @@ static TimerRecord* EarliestTimer()
 {
     TimerRecord* earliest = nullptr;
     for (TimerRecord& t : Timers)
-        if (t.hwnd && !WindowUnseen(t.hwnd) && (!earliest || t.dueMs < earliest->dueMs))
+        if (t.hwnd && !UserWindowUnseen(t.hwnd) && (!earliest || t.dueMs < earliest->dueMs))
             earliest = &t;
     return earliest;
 }
 
-bool TakeDueTimer(MSG* msg)
+bool UserTakeDueTimer(MSG* msg)
 {
     TimerRecord* t = EarliestTimer();
     int64_t now = TimerClockMs();

@@ -8,11 +8,11 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodMs, TIMERPROC callback);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 // The timers of a window go with it.
-void KillWindowTimers(HWND hwnd);
+void UserKillWindowTimers(HWND hwnd);
 
 // The earliest due timer as a WM_TIMER, rescheduled one period from now so
 // that missed ticks collapse into this one.
-bool TakeDueTimer(MSG* msg);
+bool UserTakeDueTimer(MSG* msg);
 // Milliseconds until the next timer is due, 0 if one is due, -1 if none
 // (or only the held timers of windows no one can see).
 int TimerTimeoutMs();

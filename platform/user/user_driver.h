@@ -8,6 +8,15 @@
 // table (platform/x11/x11_driver.cpp); the portable half's tests fill one
 // of their own. Members with a Win32 name do what that function does for
 // windows that are not ours, or for anything native.
+//
+// A driver keeps what it needs of each native window in records of its
+// own: the portable half hands it handles and requests, never its own
+// records, and a driver reads nothing of the portable half but the
+// functions named above and the services of platform/user/driver_services.h.
+//
+// A driver's table starts as a copy of NULL_USER_DRIVER and sets, by name,
+// the members it does: whatever it leaves alone does nothing and answers
+// failure, as a window system with no windows, fonts or GL would.
 
 #include "platform/user/win32_types.h"
 
@@ -23,6 +32,19 @@ struct NativeWindowRequest {
     HICON icon;  // a top-level window's, or null
 };
 
+// One of a dialog's native windows, in pixels: the frame, top-level, titled
+// and of a fixed size, or a push button on it.
+struct DialogWindowRequest {
+    HWND parent;  // the frame, for a button; null for the frame itself
+    HWND owner;   // the frame's owner, or null
+    int x, y, width, height;  // the frame's on the screen, a button's in the frame
+    const char* title;
+    HICON icon;  // the frame's, or null
+};
+
+// The most buttons a dialog has: a driver keeps no more of them.
+constexpr int DIALOG_MAX_BUTTONS = 16;
+
 struct UserDriver {
     // Windows: create returns the handle, or null if no window can be made.
     HWND (*createWindow)(const NativeWindowRequest& request);
@@ -32,6 +54,10 @@ struct UserDriver {
     void (*takeInput)(HWND hwnd);
     void (*releaseInput)();
     BOOL (*setWindowPos)(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
+    // One of ours following its host's size; no error is looked for, as the
+    // host may be going.
+    void (*resizeWindow)(HWND hwnd, int width, int height);
+    // Whether a native window exists right now, ours or another client's.
     bool (*windowExists)(HWND hwnd);
     BOOL (*getClientRect)(HWND hwnd, RECT* rect);
     HWND (*findWindow)(LPCSTR className, LPCSTR title);
@@ -46,20 +72,44 @@ struct UserDriver {
     void (*waitForEvents)(int timeoutMs, int signalFd);
 
     BOOL (*getCursorPos)(POINT* point);
-    HCURSOR (*setCursor)(HCURSOR cursor);
+    // The cursor over one of our native windows: the system's, or a blank
+    // one for null.
+    void (*setWindowCursor)(HWND hwnd, HCURSOR cursor);
+    // Of any window, ours or another client's; FALSE if it cannot be told.
+    BOOL (*clientToScreen)(HWND hwnd, POINT* point);
 
-    INT_PTR (*dialogBox)(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
-    BOOL (*endDialog)(HWND dialog, INT_PTR result);
+    // A dialog's native windows (platform/user/dialog_box.cpp decides what
+    // they hold and does what they do; the driver reports their input
+    // through the UserDialog* functions of platform/user/dialog_box.h).
+    // The font, at the desktop's resolution: null if none can be had.
+    HFONT (*createDialogFont)(const char* face, int points);
+    void (*deleteDialogFont)(HFONT font);
+    // The advance of text in font, and the font's height.
+    BOOL (*getTextExtent)(HFONT font, const char* text, SIZE* size);
+    // The dialog's frame or one of its buttons; null if it cannot be made.
+    HWND (*createDialogWindow)(const DialogWindowRequest& request);
+    void (*showDialogWindow)(HWND dialog);
+    // The frame, with its buttons.
+    void (*destroyDialogWindow)(HWND dialog);
+    void (*drawDialogButton)(HWND button, HFONT font, const char* text, bool isDefault,
+                             bool pressed);
 
-    // GL on a window's device context (a DeviceContext, platform/user/gdi.h).
-    int (*choosePixelFormat)(HDC dc, const PIXELFORMATDESCRIPTOR* format);
-    BOOL (*setPixelFormat)(HDC dc, int index, const PIXELFORMATDESCRIPTOR* format);
-    HGLRC (*createContext)(HDC dc);
-    BOOL (*makeCurrent)(HDC dc, HGLRC context);
+    // GL on the device context of one of our windows, named by its window
+    // (null for a device context that is none); makeCurrent with a null
+    // window or context releases the current one.
+    int (*choosePixelFormat)(HWND hwnd, const PIXELFORMATDESCRIPTOR* format);
+    BOOL (*setPixelFormat)(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR* format);
+    HGLRC (*createContext)(HWND hwnd);
+    BOOL (*makeCurrent)(HWND hwnd, HGLRC context);
     BOOL (*deleteContext)(HGLRC context);
-    BOOL (*swapBuffers)(HDC dc);
+    BOOL (*swapBuffers)(HWND hwnd);
 };
 
-// The driver every later call goes to; set once, before WinMain.
+// Does nothing and fails everything; the start of every driver's table.
+extern const UserDriver NULL_USER_DRIVER;
+
+// The driver every later call goes to; set once, before WinMain (null: none).
 void UseDriver(const UserDriver* driver);
+// Called with no driver installed, it says so in one line on stderr and
+// aborts: a program that forgot UseDriver has nothing to run on.
 const UserDriver& Driver();

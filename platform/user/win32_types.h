@@ -38,6 +38,7 @@ typedef struct HICON__* HICON;
 typedef struct HCURSOR__* HCURSOR;
 typedef struct HBRUSH__* HBRUSH;
 typedef struct HMENU__* HMENU;
+typedef struct HFONT__* HFONT;
 typedef void* HGDIOBJ;
 
 #ifndef TRUE
@@ -62,6 +63,10 @@ struct POINT {
 
 struct RECT {
     LONG left, top, right, bottom;
+};
+
+struct SIZE {
+    LONG cx, cy;
 };
 
 struct MSG {
@@ -158,6 +163,11 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "nSize is the Win32 record's 
 
 #define IDOK 1
 #define IDCANCEL 2
+#define BN_CLICKED 0
+
+#define VK_RETURN 0x0D
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
 
 #define SW_SHOW 5
 

@@ -3,37 +3,19 @@
 #include "platform/user/message_queue.h"
 #include "platform/user/timers.h"
 #include "platform/user/user_driver.h"
-
-WindowRecord Windows[MAX_WINDOWS];
-volatile sig_atomic_t WindowCount;
-
-WindowRecord* FindWindowRecord(HWND hwnd)
-{
-    if (!hwnd)
-        return nullptr;
-    for (WindowRecord& r : Windows)
-        if (r.hwnd == hwnd)
-            return &r;
-    return nullptr;
-}
+#include "platform/user/window_table.h"
 
 static WindowRecord* FreeRecord()
 {
-    for (WindowRecord& r : Windows)
+    for (WindowRecord& r : UserWindows)
         if (!r.hwnd)
             return &r;
     return nullptr;
 }
 
-bool WindowUnseen(HWND hwnd)
-{
-    WindowRecord* r = FindWindowRecord(hwnd);
-    return r && r->shown && (!r->viewable || r->obscured || r->width <= 0 || r->height <= 0);
-}
-
 static WindowRecord* Reported(HWND hwnd)
 {
-    WindowRecord* r = FindWindowRecord(hwnd);
+    WindowRecord* r = UserFindWindowRecord(hwnd);
     return r && !r->destroying ? r : nullptr;
 }
 
@@ -49,13 +31,13 @@ void UserWindowResized(HWND hwnd, int width, int height)
 
 void UserWindowExposed(HWND hwnd)
 {
-    if (WindowRecord* r = FindWindowRecord(hwnd))
+    if (WindowRecord* r = UserFindWindowRecord(hwnd))
         r->needsPaint = true;
 }
 
 void UserWindowObscured(HWND hwnd, bool obscured)
 {
-    if (WindowRecord* r = FindWindowRecord(hwnd))
+    if (WindowRecord* r = UserFindWindowRecord(hwnd))
         r->obscured = obscured;
 }
 
@@ -86,7 +68,7 @@ static HWND MakeWindow(WindowRecord* r, const ClassRecord* windowClass, DWORD ex
                        LPCSTR title, DWORD style, int x, int y, int width, int height,
                        HWND parent)
 {
-    WindowRecord* parentRecord = parent ? FindWindowRecord(parent) : nullptr;
+    WindowRecord* parentRecord = parent ? UserFindWindowRecord(parent) : nullptr;
     NativeWindowRequest request = {};
     request.parent = parent;
     request.x = x;
@@ -110,14 +92,14 @@ static HWND MakeWindow(WindowRecord* r, const ClassRecord* windowClass, DWORD ex
     r->width = width;
     r->height = height;
     r->foreignHosted = request.foreignHosted;
-    ++WindowCount;
+    ++UserWindowCount;
     return hwnd;
 }
 
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
                     int width, int height, HWND parent, HMENU, HINSTANCE, void*)
 {
-    const ClassRecord* windowClass = FindClass(className);
+    const ClassRecord* windowClass = UserFindClass(className);
     WindowRecord* r = FreeRecord();
     if (!windowClass || !r)
         return nullptr;
@@ -130,7 +112,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
         DestroyWindow(hwnd);
         return nullptr;
     }
-    if (FindWindowRecord(hwnd) != r || r->destroying)
+    if (UserFindWindowRecord(hwnd) != r || r->destroying)
         return nullptr;
     if (style & WS_VISIBLE) {
         windowClass->proc(hwnd, WM_SIZE, 0, MAKELPARAM(width, height));
@@ -146,30 +128,30 @@ static void SendDestroy(WindowRecord* r)
     r->destroying = true;
     HWND hwnd = r->hwnd;
     r->windowClass->proc(hwnd, WM_DESTROY, 0, 0);
-    for (WindowRecord& c : Windows)
+    for (WindowRecord& c : UserWindows)
         if (c.hwnd && c.parent == hwnd && !c.destroying)
             SendDestroy(&c);
 }
 
 static void FreeTree(HWND hwnd)
 {
-    for (WindowRecord& c : Windows)
+    for (WindowRecord& c : UserWindows)
         if (c.hwnd && c.parent == hwnd)
             FreeTree(c.hwnd);
-    WindowRecord* r = FindWindowRecord(hwnd);
+    WindowRecord* r = UserFindWindowRecord(hwnd);
     if (!r)
         return;
     if (r->ownsInput)
         Driver().releaseInput();
-    KillWindowTimers(hwnd);
-    ForgetMessages(hwnd);
+    UserKillWindowTimers(hwnd);
+    UserForgetMessages(hwnd);
     *r = WindowRecord{};
-    --WindowCount;
+    --UserWindowCount;
 }
 
 BOOL DestroyWindow(HWND hwnd)
 {
-    WindowRecord* r = FindWindowRecord(hwnd);
+    WindowRecord* r = UserFindWindowRecord(hwnd);
     if (!r || r->destroying)
         return FALSE;
     SendDestroy(r);
@@ -181,32 +163,71 @@ BOOL DestroyWindow(HWND hwnd)
 
 static void MarkGone(HWND hwnd)
 {
-    for (WindowRecord& c : Windows)
+    for (WindowRecord& c : UserWindows)
         if (c.hwnd && c.parent == hwnd)
             MarkGone(c.hwnd);
-    if (WindowRecord* r = FindWindowRecord(hwnd))
+    if (WindowRecord* r = UserFindWindowRecord(hwnd))
         r->nativeGone = true;
 }
 
-void UserWindowGone(HWND hwnd)
+// The outermost of our windows that went down with r: natively a window
+// takes its children with it, and the window system may tell of a child's
+// end before its parent's.
+static WindowRecord* OutermostGone(WindowRecord* r)
 {
-    WindowRecord* r = FindWindowRecord(hwnd);
-    if (!r || r->destroying)
-        return;
+    for (;;) {
+        WindowRecord* parent = UserFindWindowRecord(r->parent);
+        if (!parent || parent->destroying || Driver().windowExists(parent->hwnd))
+            return r;
+        r = parent;
+    }
+}
+
+static void TreeGone(WindowRecord* r)
+{
+    HWND hwnd = r->hwnd;
     MarkGone(hwnd);
     DestroyWindow(hwnd);
 }
 
-void DestroyAllWindows()
+void UserWindowGone(HWND hwnd)
 {
-    for (WindowRecord& r : Windows)
-        if (r.hwnd && !r.destroying && !FindWindowRecord(r.parent))
-            DestroyWindow(r.hwnd);
+    if (!hwnd)
+        return;
+    if (WindowRecord* r = UserFindWindowRecord(hwnd)) {
+        if (!r->destroying)
+            TreeGone(OutermostGone(r));
+        return;
+    }
+    for (WindowRecord& c : UserWindows)
+        if (c.hwnd && c.parent == hwnd && !c.destroying)
+            TreeGone(&c);
+}
+
+// Every window of ours fills its parent, so all of them below the host take
+// the host's size. The request is made even where the recorded size already
+// matches: that record follows the window system's notices, which may still
+// be on their way for a size asked for a moment ago.
+static void ResizeInside(HWND parent, int width, int height)
+{
+    for (WindowRecord& r : UserWindows) {
+        if (!r.hwnd || r.parent != parent || r.destroying)
+            continue;
+        Driver().resizeWindow(r.hwnd, width, height);
+        ResizeInside(r.hwnd, width, height);
+    }
+}
+
+void UserWindowHostResized(HWND host, int width, int height)
+{
+    if (!host || width <= 0 || height <= 0 || UserFindWindowRecord(host))
+        return;
+    ResizeInside(host, width, height);
 }
 
 BOOL IsWindow(HWND hwnd)
 {
-    if (FindWindowRecord(hwnd))
+    if (UserFindWindowRecord(hwnd))
         return TRUE;
     return hwnd && Driver().windowExists(hwnd) ? TRUE : FALSE;
 }
@@ -214,7 +235,7 @@ BOOL IsWindow(HWND hwnd)
 BOOL GetClientRect(HWND hwnd, RECT* rect)
 {
     *rect = RECT{};
-    if (WindowRecord* r = FindWindowRecord(hwnd)) {
+    if (WindowRecord* r = UserFindWindowRecord(hwnd)) {
         rect->right = r->width;
         rect->bottom = r->height;
         return TRUE;

@@ -8,7 +8,7 @@
 constexpr int MAX_CLASSES = 8;
 static ClassRecord Classes[MAX_CLASSES];
 
-const ClassRecord* FindClass(const char* name)
+const ClassRecord* UserFindClass(const char* name)
 {
     if (!name)
         return nullptr;
@@ -23,7 +23,7 @@ ATOM RegisterClass(const WNDCLASS* windowClass)
     const char* name = windowClass->lpszClassName;
     if (!name || !name[0] || std::strlen(name) >= sizeof Classes[0].name || !windowClass->lpfnWndProc)
         return 0;
-    if (FindClass(name))
+    if (UserFindClass(name))
         return 0;
     for (int i = 0; i < MAX_CLASSES; ++i) {
         ClassRecord& c = Classes[i];

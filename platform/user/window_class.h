@@ -12,4 +12,4 @@ struct ClassRecord {
 };
 
 ATOM RegisterClass(const WNDCLASS* windowClass);
-const ClassRecord* FindClass(const char* name);
+const ClassRecord* UserFindClass(const char* name);

@@ -10,6 +10,7 @@ static const char* const ATOM_NAMES[ATOM_COUNT] = {
     "_NET_WM_ICON",
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_WINDOW_TYPE_DESKTOP",
     "WIRLO_CLASS",
 };
 

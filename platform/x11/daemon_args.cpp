@@ -1,5 +1,7 @@
 #include "platform/x11/daemon_args.h"
 
+#include "platform/saver_args.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -14,8 +16,10 @@ const char USAGE_TEXT[] =
     "A rainbow tube wound along a morphing knot.\n"
     "\n"
     "As an X screen-saver hack (every option also with two dashes):\n"
-    "  -root           draw into $XSCREENSAVER_WINDOW, or into the root window\n"
-    "  -window         draw in a window of its own, 600x600; the default\n"
+    "  -root           draw into $XSCREENSAVER_WINDOW, or, when it is unset, on the\n"
+    "                  desktop, beneath all other windows\n"
+    "  -window         draw in a window of its own, 600x600; also what -display\n"
+    "                  and -fps do alone\n"
     "  -window-id ID   draw into window ID (hex 0x... or decimal); wins over -root\n"
     "  -display NAME   the X display to use instead of $DISPLAY\n"
     "  -fps            show frames per second and CPU load in a corner\n"
@@ -25,20 +29,9 @@ const char USAGE_TEXT[] =
     "As a screen saver (spaces, - and / are skipped; the first letter decides):\n"
     "  /s              full screen, until a key, a mouse button or a mouse move\n"
     "  /p ID, /l ID    draw inside window ID (decimal), until it goes away\n"
-    "  /c, /c:ID       the settings dialog, owned by window ID; also with no arguments\n"
+    "  /c, /c:ID       the settings dialog, owned by window ID\n"
+    "  (none)          the settings dialog, as /c\n"
     "  /a              nothing: saver passwords are not for this system\n";
-
-static int DigitValue(char c, int base)
-{
-    int value = -1;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
-    return value < base ? value : -1;
-}
 
 bool ParseWindowId(const char* text, uint32_t* window)
 {
@@ -49,34 +42,23 @@ bool ParseWindowId(const char* text, uint32_t* window)
         base = 16;
         text += 2;
     }
-    if (DigitValue(*text, base) < 0)
+    uint32_t value;
+    const char* end = ReadNumber(text, base, &value);
+    if (!end || *end != '\0' || value == 0)
         return false;
-    uint64_t value = 0;
-    for (; *text; ++text) {
-        int digit = DigitValue(*text, base);
-        if (digit < 0)
-            return false;
-        value = value * (uint64_t)base + (uint64_t)digit;
-        if (value > 0xFFFFFFFFu)
-            return false;
-    }
-    if (value == 0)
-        return false;
-    *window = (uint32_t)value;
+    *window = value;
     return true;
 }
 
-// The screen saver's own reading of the joined line: spaces, '-' and '/'
-// are skipped, and the first letter left decides.
+// Whether the screen saver's own reader takes the joined line as its own:
+// what it skips may run over several arguments, and the first letter left
+// decides.
 static bool IsSaverLine(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc && argv[i]; ++i) {
-        for (const char* p = argv[i]; *p; ++p) {
-            if (*p == ' ' || *p == '\t' || *p == '-' || *p == '/')
-                continue;
-            char letter = (*p >= 'A' && *p <= 'Z') ? (char)(*p - 'A' + 'a') : *p;
-            return std::strchr("splca", letter) != nullptr;
-        }
+        SaverArgs args = ParseSaverArgs(argv[i]);
+        if (args.letter != '\0')
+            return args.saverLetter;
     }
     return true;
 }
@@ -152,9 +134,12 @@ static DaemonArgs ResolveTarget(DaemonArgs args, bool root, const char* windowId
         args.kind = DAEMON_HOST_ROOT;
         return args;
     }
-    if (!ParseWindowId(hostEnv, &args.window))
-        return Garbled(args, "XSCREENSAVER_WINDOW holds \"%.60s\", which is not a window id",
+    if (!ParseWindowId(hostEnv, &args.window)) {
+        args.badEnvironment = true;
+        return Garbled(args,
+                       "XSCREENSAVER_WINDOW=\"%.60s\" is not a window id (hex 0x... or decimal)",
                        hostEnv);
+    }
     args.kind = DAEMON_HOST_WINDOW;
     args.source = FROM_ENVIRONMENT;
     args.idText = hostEnv;

@@ -38,6 +38,7 @@ struct DaemonArgs {
     const char* display;   // -display NAME, or null for $DISPLAY
     bool showFps;          // -fps
     char problem[160];     // DAEMON_HOST_GARBLED: what is wrong, for the user
+    bool badEnvironment;   // DAEMON_HOST_GARBLED: $XSCREENSAVER_WINDOW, not the command line
 };
 
 // A window id as daemons write it: "0x" and hex digits, or decimal; nothing

@@ -1,58 +1,78 @@
 #include "platform/x11/daemon_host.h"
 
+#include "platform/report.h"
 #include "platform/saver_args.h"
 #include "platform/user/window.h"
+#include "platform/x11/desktop_window.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/own_window.h"
 #include "wirlo_version.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 bool FollowHostSize = false;
 
-// Every window of ours fills its parent, so all of them below the host take
-// the host's size. The request is made even where the recorded size already
-// matches: that record follows the server's notices, which may still be on
-// their way for a size asked for a moment ago.
-static void ResizeInside(HWND parent, int width, int height)
-{
-    for (WindowRecord& r : Windows) {
-        if (!r.hwnd || r.parent != parent || r.destroying)
-            continue;
-        XResizeWindow(X11Display(), X11Window(r.hwnd), (unsigned)width, (unsigned)height);
-        ResizeInside(r.hwnd, width, height);
-    }
-}
+// The host window that passed the id check, if any.
+static Window CheckedHost = None;
 
 void X11FollowHost(Window host, int width, int height)
 {
-    if (!FollowHostSize || width <= 0 || height <= 0 || FindWindowRecord(X11Handle(host)))
+    if (!FollowHostSize)
         return;
+    // One trap for all the windows inside: the host may be going.
     X11BeginTrap();
-    ResizeInside(X11Handle(host), width, height);
+    UserWindowHostResized(X11Handle(host), width, height);
     X11EndTrap();
+}
+
+// An answer that did not reach its reader is no success: a full disk, a
+// closed stdout or a reader gone away each give 1 and say so, where stderr
+// can still take it.
+static int Answer(const char* text, const char* what)
+{
+    std::fputs(text, stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    ReportLine("cannot write the %s: %s", what, std::strerror(errno));
+    return 1;
 }
 
 bool AnswerWithoutDisplay(const DaemonArgs& args, int* status)
 {
     switch (args.kind) {
     case DAEMON_HOST_HELP:
-        std::fputs(USAGE_TEXT, stdout);
-        *status = 0;
+        *status = Answer(USAGE_TEXT, "usage");
         return true;
-    case DAEMON_HOST_VERSION:
-        std::printf("wirlo %s\n", WIRLO_VERSION);
-        *status = 0;
+    case DAEMON_HOST_VERSION: {
+        char line[64];
+        std::snprintf(line, sizeof line, "wirlo %s\n", WIRLO_VERSION);
+        *status = Answer(line, "version");
         return true;
+    }
     case DAEMON_HOST_GARBLED:
-        std::fprintf(stderr, "wirlo: %s\n%s\n", args.problem, USAGE_SYNOPSIS);
+        // The usage helps only where the command line is at fault.
+        if (args.badEnvironment)
+            ReportLine("%s", args.problem);
+        else
+            ReportLine("%s\n%s", args.problem, USAGE_SYNOPSIS);
         *status = 255;
         return true;
     default:
         return false;
     }
+}
+
+void SayDisplayUnreachable(const char* name)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!name && (!display || !*display))
+        ReportLine("$DISPLAY is not set; -display NAME names the X display to use");
+    else
+        ReportLine("cannot open X display \"%s\"", XDisplayName(name));
 }
 
 static bool HasGeometry(Display* display, Drawable drawable)
@@ -97,19 +117,20 @@ void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
     Window host = None;
     switch (args.kind) {
     case DAEMON_HOST_ROOT:
-        host = DefaultRootWindow(X11Display());
+        host = X11CreateDesktopWindow();
+        if (host == None)
+            ReportLine("cannot create a window on the desktop");
         break;
     case DAEMON_HOST_OWN:
         host = X11CreateOwnWindow();
         if (host == None)
-            std::fprintf(stderr, "wirlo: cannot create a window of its own\n");
+            ReportLine("cannot create a window of its own");
         break;
     case DAEMON_HOST_WINDOW:
         if (const char* problem = X11HostProblem(args.window))
-            std::fprintf(stderr, "wirlo: %s%s: %s\n", SourceName(args.source), args.idText,
-                         problem);
+            ReportLine("%s%s: %s", SourceName(args.source), args.idText, problem);
         else
-            host = args.window;
+            host = CheckedHost = args.window;
         break;
     default:
         break;
@@ -125,16 +146,17 @@ void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
 void ExplainSaverLine(const char* commandLine)
 {
     SaverArgs args = ParseSaverArgs(commandLine);
-    const char* p = commandLine;
-    while (*p == ' ' || *p == '\t' || *p == '-' || *p == '/')
-        ++p;
-    char letter = *p;
-    if (args.mode == SAVER_MODE_PREVIEW) {
+    if (args.refusal[0]) {
+        ReportLine("%s", args.refusal);
+    } else if (args.mode == SAVER_MODE_PREVIEW) {
         if (const char* problem = X11HostProblem(args.window))
-            std::fprintf(stderr, "wirlo: /%c %u: %s\n", letter, (unsigned)args.window, problem);
-    } else if (args.mode == SAVER_MODE_INVALID) {
-        std::fprintf(stderr, "wirlo: /%c needs a window handle in decimal\n", letter);
-    } else if (args.mode == SAVER_MODE_PASSWORD) {
-        std::fprintf(stderr, "wirlo: /%c: saver passwords are not for this system\n", letter);
+            ReportLine("/%c %u: %s", args.letter, (unsigned)args.window, problem);
+        else
+            CheckedHost = args.window;
     }
+}
+
+bool X11HostGoneSinceCheck()
+{
+    return CheckedHost != None && !X11WindowExists(CheckedHost);
 }

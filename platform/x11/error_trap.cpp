@@ -1,5 +1,6 @@
 #include "platform/x11/error_trap.h"
 
+#include "platform/report.h"
 #include "platform/x11/display.h"
 
 #include <GL/glx.h>
@@ -76,17 +77,24 @@ static int OnError(Display* display, XErrorEvent* error)
         return 0;
     char text[160];
     XGetErrorText(display, code, text, sizeof text);
-    std::fprintf(stderr, "wirlo: X error: %s (request %d.%d)\n", text, error->request_code,
-                 error->minor_code);
+    ReportLine("X error: %s (request %d.%d)", text, error->request_code, error->minor_code);
     return 0;
 }
 
+// Xlib calls this from the middle of whatever call found the connection
+// gone, and it ends the process there with _exit: its line goes out in one
+// write(2), past stdio, rather than through ReportLine.
 static int OnLostServer(Display*)
 {
     static const char message[] = "wirlo: lost the connection to the X server\n";
     if (write(2, message, sizeof message - 1) < 0) {
     }
     _exit(1);
+}
+
+void X11CatchLostServer()
+{
+    XSetIOErrorHandler(OnLostServer);
 }
 
 void X11InstallErrorHandlers()

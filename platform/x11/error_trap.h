@@ -14,3 +14,6 @@ bool X11WindowExists(Window window);
 // ignored, and any other is reported in one line on stderr; losing the
 // server ends the process at once, with status 1, wherever it is noticed.
 void X11InstallErrorHandlers();
+// Only the end at a lost server, for the requests that open the connection
+// (Xlib's own answer would be its own lines); it needs no display yet.
+void X11CatchLostServer();

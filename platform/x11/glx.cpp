@@ -1,10 +1,11 @@
 #include "platform/x11/glx.h"
 
-#include "platform/user/message_queue.h"
-#include "platform/user/window.h"
+#include "platform/report.h"
+#include "platform/user/driver_services.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/fps_overlay.h"
+#include "platform/x11/native_records.h"
 
 #include <GL/glx.h>
 #include <cstdarg>
@@ -71,12 +72,11 @@ static void ExplainMissingVisual()
 {
     int errorBase, eventBase;
     if (!glXQueryExtension(X11Display(), &errorBase, &eventBase))
-        std::fprintf(stderr, "wirlo: the X server has no OpenGL (GLX) extension\n");
+        ReportLine("the X server has no OpenGL (GLX) extension");
     else
-        std::fprintf(stderr,
-                     "wirlo: the X server offers no double-buffered OpenGL visual with a "
-                     "depth buffer of %d bits or more\n",
-                     WINDOW_DEPTH_BITS);
+        ReportLine("the X server offers no double-buffered OpenGL visual with a depth buffer "
+                   "of %d bits or more",
+                   WINDOW_DEPTH_BITS);
 }
 
 XVisualInfo* X11WindowVisual()
@@ -94,15 +94,14 @@ XVisualInfo* X11WindowVisual()
 // The program examines no result of its GL set-up; what it cannot draw
 // without ends the message loop with 255, after one line saying what was
 // missing. Only the first failure speaks: the calls after it fail for it.
+WIRLO_PRINTF_FORMAT(1, 2)
 static void FailGl(const char* format, ...)
 {
-    if (!EndLoopInFailure(255))
+    if (!USER_SERVICES.endLoopInFailure(255))
         return;
     va_list args;
     va_start(args, format);
-    std::fputs("wirlo: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    ReportLineV(format, args);
     va_end(args);
 }
 
@@ -117,12 +116,12 @@ static const char* Answer(int code, char* text, int size)
     return text;
 }
 
-int X11ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR* format)
+int X11ChoosePixelFormat(HWND, const PIXELFORMATDESCRIPTOR* format)
 {
     // Without a visual no window exists, and that failure has been told.
     XVisualInfo* visual = X11WindowVisual();
     if (!visual) {
-        EndLoopInFailure(255);
+        USER_SERVICES.endLoopInFailure(255);
         return 0;
     }
     int depthBits = Config(X11Display(), *visual, GLX_DEPTH_SIZE);
@@ -134,22 +133,22 @@ int X11ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR* format)
     return THE_PIXEL_FORMAT;
 }
 
-BOOL X11SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
+BOOL X11SetPixelFormat(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR*)
 {
-    DeviceContext* context = (DeviceContext*)dc;
-    if (!context || index != THE_PIXEL_FORMAT || !X11WindowVisual()) {
+    NativeRecord* r = X11FindNative(hwnd);
+    if (!r || index != THE_PIXEL_FORMAT || !X11WindowVisual()) {
         FailGl("no OpenGL pixel format %d: the only one is %d", index, THE_PIXEL_FORMAT);
         return FALSE;
     }
-    context->format = index;
+    r->pixelFormat = index;
     return TRUE;
 }
 
-HGLRC X11CreateContext(HDC dc)
+HGLRC X11CreateContext(HWND hwnd)
 {
-    DeviceContext* context = (DeviceContext*)dc;
+    NativeRecord* r = X11FindNative(hwnd);
     XVisualInfo* visual = X11WindowVisual();
-    if (!context || !context->format || !visual) {
+    if (!r || !r->pixelFormat || !visual) {
         FailGl("no OpenGL context: the window has no pixel format");
         return nullptr;
     }
@@ -167,13 +166,12 @@ HGLRC X11CreateContext(HDC dc)
 // Releasing, and binding to a window whose host is being destroyed, may
 // fail on a drawable already gone; that failure is the host's going, which
 // its DestroyNotify reports, not a failure of GL.
-BOOL X11MakeCurrent(HDC dc, HGLRC glContext)
+BOOL X11MakeCurrent(HWND hwnd, HGLRC glContext)
 {
     Display* display = X11Display();
-    DeviceContext* context = (DeviceContext*)dc;
-    bool release = !context || !glContext;
+    bool release = !hwnd || !glContext;
     X11BeginTrap();
-    Window window = release ? None : X11Window(context->window);
+    Window window = release ? None : X11Window(hwnd);
     Bool made = release ? glXMakeCurrent(display, None, nullptr)
                         : glXMakeCurrent(display, window, (GLXContext)glContext);
     int error = X11EndTrap();
@@ -194,15 +192,14 @@ BOOL X11DeleteContext(HGLRC glContext)
     return TRUE;
 }
 
-BOOL X11SwapBuffers(HDC dc)
+BOOL X11SwapBuffers(HWND hwnd)
 {
-    DeviceContext* context = (DeviceContext*)dc;
-    if (!context)
+    if (!hwnd)
         return FALSE;
     if (X11ShowFps) {
-        WindowRecord* r = FindWindowRecord(context->window);
+        NativeRecord* r = X11FindNative(hwnd);
         X11DrawFpsLine(r ? r->width : 0, r ? r->height : 0);
     }
-    glXSwapBuffers(X11Display(), X11Window(context->window));
+    glXSwapBuffers(X11Display(), X11Window(hwnd));
     return TRUE;
 }

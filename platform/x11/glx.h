@@ -8,10 +8,11 @@
 // null if the display offers none.
 XVisualInfo* X11WindowVisual();
 
-// WGL over GLX, on the DeviceContext of platform/user/gdi.h.
-int X11ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* format);
-BOOL X11SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR* format);
-HGLRC X11CreateContext(HDC dc);
-BOOL X11MakeCurrent(HDC dc, HGLRC context);
+// WGL over GLX, on our windows' device contexts, named by their windows;
+// the pixel format set is kept in the window's record.
+int X11ChoosePixelFormat(HWND hwnd, const PIXELFORMATDESCRIPTOR* format);
+BOOL X11SetPixelFormat(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR* format);
+HGLRC X11CreateContext(HWND hwnd);
+BOOL X11MakeCurrent(HWND hwnd, HGLRC context);
 BOOL X11DeleteContext(HGLRC context);
-BOOL X11SwapBuffers(HDC dc);
+BOOL X11SwapBuffers(HWND hwnd);

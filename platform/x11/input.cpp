@@ -1,13 +1,13 @@
 #include "platform/x11/input.h"
 
-#include "platform/user/window.h"
+#include "platform/user/driver_services.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 
 #include <time.h>
 
 // Another client may hold a grab for a moment (a menu, a key repeat); give it
-// this long to let go before running without one.
+// this long to let go before running without one, unless we are to end.
 constexpr int GRAB_ATTEMPTS = 50;
 constexpr long GRAB_RETRY_NS = 20 * 1000 * 1000;
 
@@ -40,7 +40,9 @@ void X11TakeInput(HWND hwnd)
     X11BeginTrap();
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     bool keyboard = false, pointer = false;
-    for (int attempt = 0; attempt < GRAB_ATTEMPTS && !(keyboard && pointer); ++attempt) {
+    for (int attempt = 0; attempt < GRAB_ATTEMPTS && !(keyboard && pointer) &&
+                         !USER_SERVICES.signalCaught();
+         ++attempt) {
         if (attempt > 0)
             PauseBeforeRetry();
         keyboard = keyboard || GrabKeyboard(display, window);
@@ -84,18 +86,12 @@ static Cursor BlankCursor(Display* display)
     return blank;
 }
 
-// Windows has one cursor; X has one per window. A null cursor becomes a
-// blank one on every window of ours that takes the pointer.
-HCURSOR X11SetCursor(HCURSOR cursor)
+// X has a cursor per window: a null cursor is a blank one on this window.
+void X11SetWindowCursor(HWND hwnd, HCURSOR cursor)
 {
     Display* display = X11Display();
-    for (const WindowRecord& r : Windows) {
-        if (!r.hwnd || r.foreignHosted || r.nativeGone)
-            continue;
-        if (cursor)
-            XUndefineCursor(display, X11Window(r.hwnd));
-        else
-            XDefineCursor(display, X11Window(r.hwnd), BlankCursor(display));
-    }
-    return nullptr;
+    if (cursor)
+        XUndefineCursor(display, X11Window(hwnd));
+    else
+        XDefineCursor(display, X11Window(hwnd), BlankCursor(display));
 }

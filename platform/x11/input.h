@@ -7,5 +7,5 @@ void X11TakeInput(HWND hwnd);
 void X11ReleaseInput();
 
 BOOL X11GetCursorPos(POINT* point);
-// Windows has one cursor; X has one per window.
-HCURSOR X11SetCursor(HCURSOR cursor);
+// The system's cursor over one of our windows, or a blank one for null.
+void X11SetWindowCursor(HWND hwnd, HCURSOR cursor);

@@ -1,7 +1,8 @@
 // The process entry on X11: what Windows does before a program's WinMain,
 // and what an X screen-saver hack's command line asks for, resolved first.
+#include "platform/saver_args.h"
 #include "platform/scrnsave.h"
-#include "platform/user/signals.h"
+#include "platform/user/driver_services.h"
 #include "platform/win32.h"
 #include "platform/x11/daemon_args.h"
 #include "platform/x11/daemon_host.h"
@@ -10,9 +11,27 @@
 #include "platform/x11/fps_overlay.h"
 #include "platform/x11/x11_driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+
+// A parent may start us with stdin, stdout or stderr closed. The first
+// descriptors we open would then take those numbers, and whatever writes to
+// stderr (Mesa's diagnostics, our own lines) would land in the signal pipe
+// or the X connection. Each closed one is held by /dev/null, opened the
+// other way round, so that using it fails as using a closed one would.
+static void HoldClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // The lowest free number, which is fd: those below it are open.
+        if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) < 0)
+            return;
+    }
+}
 
 // Windows hands WinMain the arguments as one line; the saver's switches and
 // handles never contain spaces, so joining with one loses nothing.
@@ -27,21 +46,37 @@ static std::string JoinArguments(int argc, char** argv)
     return line;
 }
 
+// The library refuses a password request, and a line it cannot read, before
+// it asks the window system for anything: those need no display.
+static bool NeedsDisplay(const DaemonArgs& args, const std::string& commandLine)
+{
+    if (args.kind != DAEMON_HOST_NONE)
+        return true;
+    return ParseSaverArgs(commandLine.c_str()).refusal[0] == '\0';
+}
+
 int main(int argc, char** argv)
 {
-    InstallSignalHandlers();
+    HoldClosedStandardDescriptors();
+    USER_SERVICES.installSignalHandlers();
     DaemonArgs args = ParseDaemonArgs(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     int status;
     if (AnswerWithoutDisplay(args, &status))
         return status;
+    static char moduleToken;
+    std::string commandLine = JoinArguments(argc, argv);
+    if (!NeedsDisplay(args, commandLine)) {
+        ExplainSaverLine(commandLine.c_str());
+        return WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
+    }
+    X11CatchLostServer();
     if (!X11OpenDisplay(args.display)) {
-        std::fprintf(stderr, "wirlo: cannot open X display \"%s\"\n", XDisplayName(args.display));
+        SayDisplayUnreachable(args.display);
         return 1;
     }
     X11InstallErrorHandlers();
     X11ShowFps = args.showFps;
     UseDriver(&X11_DRIVER);
-    std::string commandLine = JoinArguments(argc, argv);
     if (args.kind == DAEMON_HOST_NONE) {
         ExplainSaverLine(commandLine.c_str());
     } else {
@@ -49,9 +84,10 @@ int main(int argc, char** argv)
         ResolveDaemonHost(args, hackLine, sizeof hackLine);
         commandLine = hackLine;
     }
-    static char moduleToken;
     int result = WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
+    if (result == -1 && X11HostGoneSinceCheck())
+        result = 0;
     X11CloseDisplay();
-    EndBySignal();
+    USER_SERVICES.endBySignal();
     return result;
 }

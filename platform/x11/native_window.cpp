@@ -4,6 +4,8 @@
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/glx.h"
+#include "platform/x11/native_records.h"
+#include "platform/x11/window_icon.h"
 #include "platform/x11/window_names.h"
 
 static const long OWN_EVENTS = StructureNotifyMask | ExposureMask | VisibilityChangeMask;
@@ -77,14 +79,14 @@ static void WatchHost(HWND host)
 
 void X11WatchHosts()
 {
-    for (WindowRecord& r : Windows)
-        if (r.hwnd && r.parent && !FindWindowRecord(r.parent))
+    for (const NativeRecord& r : NativeWindows)
+        if (r.hwnd && r.parent && !X11FindNative(r.parent))
             WatchHost(r.parent);
 }
 
 HWND X11CreateWindow(const NativeWindowRequest& request)
 {
-    if (!X11WindowVisual())
+    if (!X11WindowVisual() || !X11HasFreeNative())
         return nullptr;
     Window xParent = request.parent ? X11Window(request.parent) : DefaultRootWindow(X11Display());
     Window xid = CreateXWindow(xParent, request.x, request.y, request.width, request.height,
@@ -92,16 +94,18 @@ HWND X11CreateWindow(const NativeWindowRequest& request)
                                EventMask(request.foreignHosted, !request.parent));
     if (xid == None)
         return nullptr;
-    if (request.parent && !FindWindowRecord(request.parent))
+    if (request.parent && !X11FindNative(request.parent))
         WatchHost(request.parent);
     X11SetWindowNames(xid, request.className, request.title);
     if (request.icon)
         X11SetWindowIcon(xid, request.icon);
+    X11AddNative(X11Handle(xid), request);
     return X11Handle(xid);
 }
 
 void X11DestroyWindow(HWND hwnd)
 {
+    X11ForgetNative(hwnd);
     X11BeginTrap();
     XDestroyWindow(X11Display(), X11Window(hwnd));
     X11EndTrap();
@@ -122,8 +126,8 @@ void X11ShowWindow(HWND hwnd, bool topLevel)
 void X11CheckMapStates()
 {
     Display* display = X11Display();
-    for (WindowRecord& r : Windows) {
-        if (!r.hwnd || r.destroying || r.nativeGone)
+    for (const NativeRecord& r : NativeWindows) {
+        if (!r.hwnd)
             continue;
         XWindowAttributes attributes;
         X11BeginTrap();
@@ -149,6 +153,12 @@ BOOL X11ForeignClientRect(HWND hwnd, RECT* rect)
     rect->right = attributes.width;
     rect->bottom = attributes.height;
     return TRUE;
+}
+
+// Inside a trap of the caller's: the host being followed may be going.
+void X11ResizeWindow(HWND hwnd, int width, int height)
+{
+    XResizeWindow(X11Display(), X11Window(hwnd), (unsigned)width, (unsigned)height);
 }
 
 BOOL X11SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags)

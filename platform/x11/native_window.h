@@ -2,7 +2,8 @@
 
 #include "platform/user/user_driver.h"
 
-// The X windows under the records of platform/user/window.h.
+// The X windows under the portable half's windows, each with a record of
+// the driver's own (platform/x11/native_records.h).
 
 // Every window gets the GL visual and a colormap of its own, named, with its
 // icon, and its foreign host watched; null without a GL visual or if the
@@ -11,6 +12,8 @@ HWND X11CreateWindow(const NativeWindowRequest& request);
 void X11DestroyWindow(HWND hwnd);
 void X11ShowWindow(HWND hwnd, bool topLevel);
 BOOL X11SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
+// Without a trap of its own: the caller brackets a whole host's worth.
+void X11ResizeWindow(HWND hwnd, int width, int height);
 // Of another client's window.
 bool X11ForeignWindowExists(HWND hwnd);
 BOOL X11ForeignClientRect(HWND hwnd, RECT* rect);

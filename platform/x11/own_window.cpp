@@ -5,11 +5,11 @@
 #include "platform/x11/own_window.h"
 
 #include "platform/scrnsave_ids.h"
-#include "platform/win32.h"
+#include "platform/user/driver_services.h"
 #include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
-#include "platform/x11/window_names.h"
+#include "platform/x11/window_icon.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -69,7 +69,7 @@ Window X11CreateOwnWindow()
     if (X11EndTrap() != 0)
         return None;
     XStoreName(display, window, OWN_TITLE);
-    X11SetWindowIcon(window, LoadIcon(nullptr, MAKEINTRESOURCE(ID_APP)));
+    X11SetWindowIcon(window, USER_SERVICES.moduleIcon(ID_APP));
     SetHints(display, window);
     XMapWindow(display, window);
     OwnWindow = window;

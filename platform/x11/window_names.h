@@ -1,17 +1,7 @@
 #pragma once
 
-#include "platform/user/win32_types.h"
-
 #include <X11/Xlib.h>
 
-// Titles and class names live on the X window, so that FindWindow sees the
-// windows of other processes too.
+// Titles and class names live on the X window, so that FindWindow
+// (platform/x11/find_window.h) sees the windows of other processes too.
 void X11SetWindowNames(Window window, const char* className, const char* title);
-void X11SetWindowIcon(Window window, const void* icon);
-
-// FindWindow, SetForegroundWindow, GetForegroundWindow and GetSystemMetrics
-// for every client's windows.
-HWND X11FindWindow(LPCSTR className, LPCSTR title);
-BOOL X11SetForegroundWindow(HWND hwnd);
-HWND X11GetForegroundWindow();
-int X11GetSystemMetrics(int index);

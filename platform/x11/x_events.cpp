@@ -3,8 +3,11 @@
 #include "platform/user/message_queue.h"
 #include "platform/user/window.h"
 #include "platform/x11/daemon_host.h"
+#include "platform/x11/desktop_window.h"
+#include "platform/x11/dialog.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/native_records.h"
 #include "platform/x11/native_window.h"
 #include "platform/x11/own_window.h"
 
@@ -15,8 +18,8 @@ constexpr int WHEEL_DELTA = 120;
 
 static HWND Ours(Window window)
 {
-    WindowRecord* r = FindWindowRecord(X11Handle(window));
-    return r && !r->destroying ? r->hwnd : nullptr;
+    NativeRecord* r = X11FindNative(X11Handle(window));
+    return r ? r->hwnd : nullptr;
 }
 
 static void OnKeyPress(const XKeyEvent& e)
@@ -74,7 +77,7 @@ static bool FocusIsOurs()
     Window focus = None;
     int revert;
     XGetInputFocus(X11Display(), &focus, &revert);
-    return FindWindowRecord(X11Handle(focus)) != nullptr;
+    return X11FindNative(X11Handle(focus)) != nullptr;
 }
 
 static void OnFocusOut(const XFocusChangeEvent& e)
@@ -91,10 +94,14 @@ static void OnFocusOut(const XFocusChangeEvent& e)
 
 static void OnConfigure(const XConfigureEvent& e)
 {
-    if (!FindWindowRecord(X11Handle(e.window)))
+    NativeRecord* r = X11FindNative(X11Handle(e.window));
+    if (!r) {
         X11FollowHost(e.window, e.width, e.height);
-    else
-        UserWindowResized(X11Handle(e.window), e.width, e.height);
+        return;
+    }
+    r->width = e.width;
+    r->height = e.height;
+    UserWindowResized(r->hwnd, e.width, e.height);
 }
 
 static void OnExpose(const XExposeEvent& e)
@@ -111,34 +118,33 @@ static void OnVisibility(const XVisibilityEvent& e)
     UserWindowObscured(X11Handle(e.window), e.state == VisibilityFullyObscured);
 }
 
-// The outermost of our windows that went down with this one.
-static WindowRecord* OutermostGone(WindowRecord* r)
-{
-    for (;;) {
-        WindowRecord* parent = FindWindowRecord(r->parent);
-        if (!parent || parent->destroying || X11WindowExists(X11Window(parent->hwnd)))
-            return r;
-        r = parent;
-    }
-}
-
 static void OnDestroy(const XDestroyWindowEvent& e)
 {
     // Ours destroyed by someone else, or the host of a preview: either way
     // our windows get their WM_DESTROY, and the last one ends the loop.
-    if (WindowRecord* r = FindWindowRecord(X11Handle(e.window))) {
-        if (!r->destroying)
-            UserWindowGone(OutermostGone(r)->hwnd);
-        return;
-    }
-    for (WindowRecord& r : Windows)
-        if (r.hwnd && r.parent == X11Handle(e.window) && !r.destroying)
-            UserWindowGone(r.hwnd);
+    HWND hwnd = X11Handle(e.window);
+    UserWindowGone(hwnd);
+    X11ForgetNative(hwnd);
+}
+
+// A Map, Unmap or Reparent notice says only that the map states or the
+// ancestors of our windows may have changed, and asking the server costs
+// round trips: one look after a batch of events serves all of its notices,
+// so a host that floods them costs a look per batch, not per notice.
+static bool MapStatesStale, AncestorsStale;
+
+static void LookAfterBatch()
+{
+    if (AncestorsStale)
+        X11WatchHosts();
+    if (MapStatesStale)
+        X11CheckMapStates();
+    AncestorsStale = MapStatesStale = false;
 }
 
 void X11TranslateEvent(const XEvent& event)
 {
-    if (X11OwnWindowEvent(event))
+    if (X11OwnWindowEvent(event) || X11DesktopWindowEvent(event) || X11DialogEvent(event))
         return;
     switch (event.type) {
     case KeyPress:
@@ -167,13 +173,12 @@ void X11TranslateEvent(const XEvent& event)
         break;
     case MapNotify:
     case UnmapNotify:
-        X11CheckMapStates();
+        MapStatesStale = true;
         break;
     case ReparentNotify:
         // A window manager framing a host's top-level puts new ancestors
         // above it, which may be unmapped in its place.
-        X11WatchHosts();
-        X11CheckMapStates();
+        AncestorsStale = MapStatesStale = true;
         break;
     case VisibilityNotify:
         OnVisibility(event.xvisibility);
@@ -186,14 +191,17 @@ void X11TranslateEvent(const XEvent& event)
 bool X11ProcessEvents()
 {
     Display* display = X11Display();
-    bool any = false;
-    while (XPending(display) > 0) {
+    // A batch is what has arrived by now. The look after it may read more
+    // events into Xlib's queue: those are the next batch, which the caller
+    // asks for before it waits.
+    int pending = XPending(display);
+    for (int i = 0; i < pending; ++i) {
         XEvent event;
         XNextEvent(display, &event);
         X11TranslateEvent(event);
-        any = true;
     }
-    return any;
+    LookAfterBatch();
+    return pending > 0;
 }
 
 void X11WaitForEvents(int timeoutMs, int signalFd)

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -163,6 +165,77 @@ TEST_F(DaemonHost, SizesThatArriveTogetherEndAtTheLastOne)
     XSync(display, False);
     kill(saver, SIGCONT);
     EXPECT_TRUE(WaitForKnot(host, {200, 150})) << "the saver stayed at the passing size";
+}
+
+// Xvfb keeps the size it started with; Xephyr, nested in it, changes its
+// screen's size through RandR as a monitor's would: the desktop of -root
+// takes every new size of the root.
+TEST_F(DaemonHost, DesktopFollowsTheScreenThroughRandrResizes)
+{
+    if (!OnPath("Xephyr") || !OnPath("xrandr"))
+        GTEST_SKIP() << "Xephyr or xrandr is not installed (tools/install-deps.sh test)";
+    const std::string numberFile = BuildDir() + "/desktop-randr-display-" + std::to_string(getpid());
+    std::remove(numberFile.c_str());
+    pid_t nested = SpawnProgram({"sh", "-c",
+                                 "exec Xephyr -displayfd 3 -screen 640x480 -resizeable "
+                                 "-nolisten tcp -noreset 3>\"$0\" >/dev/null 2>&1",
+                                 numberFile},
+                                server.name);
+    // However the test ends: our connection to it first, then the server.
+    struct Ender {
+        pid_t pid;
+        Display** display;
+        ~Ender()
+        {
+            if (*display)
+                XCloseDisplay(*display);
+            *display = nullptr;
+            KillProgram(pid);
+        }
+    } endNested = {nested, &display};
+    std::string number;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::ifstream in(numberFile);
+            return std::getline(in, number) && !number.empty() && in.good();
+        },
+        20000))
+        << "Xephyr did not start";
+    std::remove(numberFile.c_str());
+    const std::string name = ":" + number;
+    XCloseDisplay(display);
+    display = XOpenDisplay(name.c_str());
+    ASSERT_NE(display, nullptr) << name;
+    Window root = DefaultRootWindow(display);
+
+    saver = SpawnProgram({WirloPath(), "-root"}, name);
+    Window desktop = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::vector<Window> top = Children(display, root);
+            desktop = top.size() == 1 ? top[0] : 0;
+            return desktop != 0;
+        },
+        30000));
+    ASSERT_TRUE(WaitForKnot(desktop, {640, 480})) << "no knot over the 640x480 screen";
+    for (Size size : {Size{800, 600}, Size{320, 240}, Size{1024, 768}}) {
+        const std::string mode = std::to_string(size.width) + "x" + std::to_string(size.height);
+        ExitResult set = RunProgram({"xrandr", "-s", mode}, name, 20000);
+        ASSERT_TRUE(set.finished && !set.signalled && set.code == 0) << "xrandr -s " << mode;
+        Size rootSize;
+        ASSERT_TRUE(SizeOf(display, root, &rootSize));
+        ASSERT_EQ(rootSize.width, size.width);
+        EXPECT_TRUE(WaitForKnot(desktop, size))
+            << "screen " << mode << ": colours " << last.count << " from (" << last.left << ","
+            << last.top << ") to (" << last.right << "," << last.bottom << ")";
+    }
+    kill(saver, SIGTERM);
+    ExitResult end = WaitExit(saver, 10000);
+    if (end.finished)
+        saver = 0;
+    EXPECT_TRUE(end.finished && end.signalled && end.code == SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return Children(display, root).empty(); }, 10000))
+        << "its desktop window is left behind";
 }
 
 // How a hosted Wirlo is started and ended, as daemons do it.
@@ -435,6 +508,152 @@ TEST_F(OwnWindow, QAndEscapeCloseItWithZero)
         EXPECT_EQ(end.code, 0);
         EXPECT_TRUE(WaitFor([&] { return FindWindowByName(display, "Wirlo") == 0; }, 10000));
     }
+}
+
+// -root run by hand under a window manager: the desktop. Nothing of it is
+// managed or framed, it lies beneath every window opened afterwards, and
+// SIGTERM takes it away.
+class Desktop : public OwnWindow {
+protected:
+    // Window property of 32-bit items, empty if absent.
+    std::vector<unsigned long> Property(Window window, const char* name, Atom type)
+    {
+        Atom actual;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* value = nullptr;
+        std::vector<unsigned long> items;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False,
+                               type, &actual, &format, &count, &after, &value) == Success &&
+            value && format == 32)
+            items.assign((unsigned long*)value, (unsigned long*)value + count);
+        if (value)
+            XFree(value);
+        return items;
+    }
+
+    // The root's children that carry the saver's process id.
+    std::vector<Window> SaversTopLevels()
+    {
+        std::vector<Window> found;
+        for (Window w : Children(display, DefaultRootWindow(display)))
+            if (Property(w, "_NET_WM_PID", XA_CARDINAL) == std::vector<unsigned long>{(unsigned long)saver})
+                found.push_back(w);
+        return found;
+    }
+
+    // Bottom to top, as the server stacks the root's children.
+    int StackingIndex(Window topLevel)
+    {
+        std::vector<Window> order = Children(display, DefaultRootWindow(display));
+        auto at = std::find(order.begin(), order.end(), topLevel);
+        return at == order.end() ? -1 : (int)(at - order.begin());
+    }
+
+    Window TopLevelOf(Window window)
+    {
+        Window root = DefaultRootWindow(display);
+        for (;;) {
+            Window r, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, window, &r, &parent, &children, &count))
+                return 0;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return window;
+            window = parent;
+        }
+    }
+
+    // Colourful pixels of the screen inside and outside a rectangle.
+    void CountColours(int x, int y, int width, int height, int* inside, int* outside)
+    {
+        Picture screen;
+        *inside = *outside = -1;
+        if (!ReadScreen(display, &screen))
+            return;
+        *inside = *outside = 0;
+        for (int py = 0; py < screen.height; ++py)
+            for (int px = 0; px < screen.width; ++px) {
+                if (!IsColourful(screen.At(px, py)))
+                    continue;
+                bool in = px >= x && px < x + width && py >= y && py < y + height;
+                ++*(in ? inside : outside);
+            }
+    }
+};
+
+TEST_F(Desktop, RootIsBeneathEveryWindowUnmanagedAndGoneAfterSigterm)
+{
+    StartSaver({"-root"});
+    Window desktop = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::vector<Window> ours = SaversTopLevels();
+            desktop = ours.size() == 1 ? ours[0] : 0;
+            return desktop != 0;
+        },
+        30000))
+        << "no top-level window of the saver's";
+    EXPECT_TRUE(WaitForKnot(desktop, {1024, 768})) << "no knot over the whole screen";
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, desktop, &attributes));
+    EXPECT_EQ(attributes.x, 0);
+    EXPECT_EQ(attributes.y, 0);
+    EXPECT_TRUE(attributes.override_redirect);
+
+    // A window opened afterwards, over the knot: the manager frames and
+    // shows it, and it stays in front while the knot turns on.
+    Window later = CreateHostWindow(display, 312, 234, 400, 300);
+    ASSERT_TRUE(WaitFor([&] { return IsFramed(later); }, 10000)) << "openbox did not frame it";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(display, later, &a) && a.map_state == IsViewable;
+        },
+        10000));
+    Window frame = TopLevelOf(later);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, later, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    for (int look = 0; look < 3; ++look) {
+        SCOPED_TRACE("look " + std::to_string(look));
+        Picture before, now;
+        ASSERT_TRUE(ReadScreen(display, &before));
+        ASSERT_TRUE(WaitFor(
+            [&] { return ReadScreen(display, &now) && CountDifferent(before, now) > 0; }, 10000))
+            << "the knot stopped turning";
+        int inside, outside;
+        CountColours(x, y, 400, 300, &inside, &outside);
+        EXPECT_EQ(inside, 0) << "the knot is drawn over the later window";
+        EXPECT_GT(outside, 1000) << "no knot around the later window";
+        EXPECT_LT(StackingIndex(desktop), StackingIndex(frame));
+    }
+    EXPECT_EQ(StackingIndex(desktop), 0) << "not at the bottom";
+
+    // Nothing of the saver's is the manager's client, nor framed by it.
+    std::vector<unsigned long> clients =
+        Property(DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+    EXPECT_NE(std::find(clients.begin(), clients.end(), later), clients.end())
+        << "the client list lacks the later window";
+    for (unsigned long client : clients) {
+        EXPECT_NE(TopLevelOf(client), desktop) << "0x" << std::hex << client << " is managed";
+        EXPECT_NE(Property(client, "_NET_WM_PID", XA_CARDINAL),
+                  std::vector<unsigned long>{(unsigned long)saver})
+            << "0x" << std::hex << client << " is the saver's";
+    }
+    EXPECT_EQ(CountWindowsByName(display, "Preview"), 1);
+    EXPECT_EQ(TopLevelOf(FindWindowByName(display, "Preview")), desktop);
+
+    kill(saver, SIGTERM);
+    ExitResult end = WaitSaverEnd();
+    ASSERT_TRUE(end.finished) << "still running";
+    EXPECT_TRUE(end.signalled && end.code == SIGTERM) << "ended with " << end.code;
+    EXPECT_TRUE(WaitFor([&] { return StackingIndex(desktop) < 0; }, 10000))
+        << "its desktop window is left behind";
+    EXPECT_EQ(CountWindowsByName(display, "Preview"), 0);
+    EXPECT_EQ(CountWindowsByName(display, "Wirlo"), 0);
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ struct LineCase {
     int status;                     // REFUSED
     std::vector<std::string> said;  // REFUSED: what its line must hold
     bool usage;                     // REFUSED: the usage's first line follows
+    bool unsetDisplay = false;      // run with no $DISPLAY at all
 };
 
 const LineCase CASES[] = {
@@ -112,6 +113,11 @@ const LineCase CASES[] = {
     {"WindowIdNotAnId", {"-window-id", "0xzz"}, nullptr, REFUSED, false, 255, {"\"0xzz\""}, true},
     {"NoSuchDisplay", {"-display", ":9999", "-root"}, nullptr, REFUSED, false, 1,
      {"cannot open X display", ":9999"}, false},
+    {"NoDisplaySet", {"-root"}, nullptr, REFUSED, false, 1, {"$DISPLAY is not set", "-display"},
+     false, true},
+    // The command line is fine: the daemon's variable is at fault, not the usage.
+    {"DaemonWindowNotAnId", {"-root"}, "0xzz", REFUSED, false, 255,
+     {"XSCREENSAVER_WINDOW=\"0xzz\"", "not a window id"}, false},
 };
 
 void PrintTo(const LineCase& c, std::ostream* out)
@@ -193,6 +199,8 @@ TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
 {
     const LineCase& c = GetParam();
     std::vector<std::string> argv = {WirloPath()};
+    if (c.unsetDisplay)
+        argv.insert(argv.begin(), {"env", "-u", "DISPLAY"});
     for (const std::string& a : c.args)
         argv.push_back(Fill(a));
     std::vector<std::string> env;
@@ -223,6 +231,11 @@ TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
         return;
     }
 
+    if (c.target == ON_SECOND_ROOT) {
+        // The desktop lies beneath every window: the host there would hide it.
+        XUnmapWindow(secondDisplay, secondHost);
+        XSync(secondDisplay, False);
+    }
     saver = SpawnProgram(argv, server.name, env);
     Display* d = c.target == IN_SECOND_HOST || c.target == ON_SECOND_ROOT ? secondDisplay : display;
     Window window = host;
@@ -295,6 +308,17 @@ TEST(HackAnswers, HelpAndVersionAnswerOnStandardOutput)
         for (const char* named : {"-root", "-window ", "-window-id", "-display", "-fps", "--help",
                                   "--version", "/s", "/p", "/c", "/a"})
             EXPECT_TRUE(Contains(output.out, named)) << named;
+        // What each form really does: with no arguments at all the settings
+        // dialog opens, so no hack option is "the default".
+        EXPECT_FALSE(Contains(output.out, "the default")) << output.out;
+        bool noneOpensDialog = false, rootOnDesktop = false;
+        for (const std::string& line : Lines(output.out)) {
+            noneOpensDialog |= line.rfind("  (none) ", 0) == 0 && Contains(line, "settings dialog");
+            rootOnDesktop |= line.rfind("  -root ", 0) == 0 && Contains(line, "$XSCREENSAVER_WINDOW");
+        }
+        EXPECT_TRUE(noneOpensDialog) << output.out;
+        EXPECT_TRUE(rootOnDesktop) << output.out;
+        EXPECT_TRUE(Contains(output.out, "desktop, beneath all other windows")) << output.out;
     }
     for (const char* option : {"--version", "-version"}) {
         SCOPED_TRACE(option);
@@ -308,11 +332,82 @@ TEST(HackAnswers, HelpAndVersionAnswerOnStandardOutput)
     }
 }
 
+// An answer that cannot be written is a failure, said on stderr where that
+// can still be written.
+struct Unwritable {
+    const char* name;
+    const char* option;
+    const char* redirections;  // as sh's exec takes them
+    bool stderrOpen;
+};
+
+const Unwritable UNWRITABLE[] = {
+    {"HelpToAFullDisk", "--help", ">/dev/full", true},
+    {"VersionToAFullDisk", "--version", ">/dev/full", true},
+    {"HelpToAClosedStdout", "-h", ">&-", true},
+    {"VersionToAClosedStdout", "--version", ">&-", true},
+    {"VersionWithNothingOpen", "--version", ">&- 2>&-", false},
+};
+
+TEST(HackAnswers, AnswersThatCannotBeWrittenFail)
+{
+    for (const Unwritable& c : UNWRITABLE) {
+        SCOPED_TRACE(c.name);
+        ProgramOutput output;
+        ExitResult end = RunProgramCapturing(
+            {"/bin/sh", "-c", std::string("exec \"$@\" ") + c.redirections, "sh", WirloPath(),
+             c.option},
+            "", 10000, &output);
+        ASSERT_TRUE(end.finished);
+        EXPECT_FALSE(end.signalled);
+        EXPECT_EQ(end.code, 1);
+        std::vector<std::string> lines = Lines(output.err);
+        if (!c.stderrOpen) {
+            EXPECT_EQ(output.err, "");
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u) << output.err;
+        EXPECT_EQ(lines[0].rfind("wirlo: cannot write the ", 0), 0u) << lines[0];
+    }
+}
+
+// The screen saver's refusals need no X server: with $DISPLAY unset or
+// naming a server that is not there, they say the same as with one.
+TEST(HackAnswers, SaverLineRefusalsNeedNoDisplay)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } REFUSALS[] = {
+        {{"/a"}, "/a: saver passwords are not for this system"},
+        {{"-A"}, "/A: saver passwords are not for this system"},
+        {{"/p"}, "/p needs a window handle in decimal"},
+    };
+    for (const auto& c : REFUSALS) {
+        for (const char* display : {"unset", ":9999"}) {
+            SCOPED_TRACE(c.args[0] + std::string(" with DISPLAY ") + display);
+            std::vector<std::string> argv = {"env", "-u", "DISPLAY", WirloPath()};
+            if (std::string(display) != "unset")
+                argv = {WirloPath()};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            ProgramOutput output;
+            ExitResult end = RunProgramCapturing(argv, display, 10000, &output);
+            ASSERT_TRUE(end.finished);
+            EXPECT_FALSE(end.signalled);
+            EXPECT_EQ(end.code, 255);
+            EXPECT_EQ(output.out, "");
+            EXPECT_EQ(output.err, std::string("wirlo: ") + c.said + "\n");
+        }
+    }
+}
+
 // Until the saver shows what its mode shows: the knot on the screen or in
 // the host, or its window.
 bool Shown(XSession* session, const std::vector<std::string>& mode, Window host)
 {
     Display* display = session->display;
+    if (mode[0] == "-root")
+        return session->WaitForKnotIn(DefaultRootWindow(display));
     if (mode[0] == "/s")
         return WaitFor([&] { return FindWindowByName(display, "Screen Saver") != 0; }, 30000) &&
                session->WaitForKnotIn(DefaultRootWindow(display));
@@ -331,7 +426,8 @@ TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
     Display* display = session.display;
     Window host = CreateHostWindow(display, 0, 0, 200, 150);
     const std::vector<std::vector<std::string>> MODES = {
-        {"/s"}, {"/p", std::to_string(host)}, {"-window-id", Hex(host)}, {"-window"}, {"/c"}};
+        {"/s"}, {"/p", std::to_string(host)}, {"-window-id", Hex(host)}, {"-window"}, {"-root"},
+        {"/c"}};
     constexpr int SHOWN = -1;
     struct Moment {
         int delayMs;  // or SHOWN

@@ -51,16 +51,20 @@ struct Layout {
     const char* man;
     const char* config;
     const char* hack;
+    const char* entry;  // MATE's desktop entry
 };
 
 const Layout LAYOUTS[] = {
     {"", "/usr/local/bin/wirlo", "/usr/local/share/man/man6/wirlo.6",
-     "/usr/local/share/xscreensaver/config/wirlo.xml", "/usr/local/libexec/xscreensaver/wirlo"},
+     "/usr/local/share/xscreensaver/config/wirlo.xml", "/usr/local/libexec/xscreensaver/wirlo",
+     "/usr/local/share/applications/screensavers/wirlo.desktop"},
     // Where Debian's own XScreenSaver looks.
     {"PREFIX=/usr", "/usr/bin/wirlo", "/usr/share/man/man6/wirlo.6",
-     "/usr/share/xscreensaver/config/wirlo.xml", "/usr/libexec/xscreensaver/wirlo"},
+     "/usr/share/xscreensaver/config/wirlo.xml", "/usr/libexec/xscreensaver/wirlo",
+     "/usr/share/applications/screensavers/wirlo.desktop"},
     {"PREFIX=/opt/w XSS_HACK_DIR=/opt/hacks", "/opt/w/bin/wirlo", "/opt/w/share/man/man6/wirlo.6",
-     "/opt/w/share/xscreensaver/config/wirlo.xml", "/opt/hacks/wirlo"},
+     "/opt/w/share/xscreensaver/config/wirlo.xml", "/opt/hacks/wirlo",
+     "/opt/w/share/applications/screensavers/wirlo.desktop"},
 };
 
 // The built saver as strip leaves it: what a user's install must hold.
@@ -104,6 +108,12 @@ TEST(Install, UninstallTakesBackExactlyWhatInstallWrote)
         const std::string config = ReadAll(dest / fs::path(layout.config).relative_path());
         EXPECT_NE(config.find("<screensaver name=\"wirlo\""), std::string::npos);
         EXPECT_NE(config.find("<command arg=\"--root\"/>"), std::string::npos);
+        // The entry runs the hack where this install put it, not where it was staged.
+        const std::string entry = ReadAll(dest / fs::path(layout.entry).relative_path());
+        EXPECT_NE(entry.find(std::string("\nExec=") + layout.hack + " --root\n"), std::string::npos)
+            << entry;
+        EXPECT_NE(entry.find(std::string("\nTryExec=") + layout.hack + "\n"), std::string::npos)
+            << entry;
 
         ASSERT_EQ(Make("uninstall", dest, layout.makeArgs), 0) << ReadAll(dest.string() + ".log");
         const std::vector<std::string> left = Entries(dest);

@@ -2,8 +2,8 @@
 //
 // The line goes into a heap block that ends right at its terminator, so a
 // read past it shows under the address sanitizer. Whatever the line, the
-// result must be one of the modes, and its handle must be one that the line
-// spelled out.
+// result must be one of the modes, its handle must be one that the line
+// spelled out, and it gives a reason where the library will refuse it.
 
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +29,11 @@ static void CheckResult(const char* line, const SaverArgs& args)
     Require(args.mode != SAVER_MODE_PREVIEW || args.hasWindow, "preview without a handle");
     Require(args.mode != SAVER_MODE_FULL_SCREEN || !args.hasWindow, "full screen with a handle");
     Require(args.mode != SAVER_MODE_INVALID || !args.hasWindow, "invalid line with a handle");
+    // A reason is given exactly where the library refuses the line.
+    Require(std::memchr(args.refusal, '\0', sizeof args.refusal) != nullptr,
+            "reason not terminated");
+    bool refused = args.mode == SAVER_MODE_INVALID || args.mode == SAVER_MODE_PASSWORD;
+    Require((args.refusal[0] != '\0') == refused, "reason and refusal disagree");
     if (!args.hasWindow)
         return;
     // The handle was written in the line, and reads back the same.

@@ -114,7 +114,8 @@ awk -v c="$colourful" 'BEGIN { exit !(c > 0.01) }' || {
   exit 1
 }
 for f in /usr/local/bin/wirlo /usr/local/libexec/xscreensaver/wirlo \
-         /usr/local/share/man/man6/wirlo.6 /usr/local/share/xscreensaver/config/wirlo.xml; do
+         /usr/local/share/man/man6/wirlo.6 /usr/local/share/xscreensaver/config/wirlo.xml \
+         /usr/local/share/applications/screensavers/wirlo.desktop; do
   [ -s "$work/stage$f" ] || { echo "bare_machine_run: make install left no $f" >&2; exit 1; }
 done
 rm -rf "$work/build" "$work/stage"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
-#include "tests/support/x_session.h"
+#include "tests/support/x_fixture.h"
 #include "wirlo_version.h"
 
 #include <algorithm>
@@ -96,6 +96,7 @@ TEST(DebianPackage, HoldsItsFilesWhereDebianLooksForThem)
         {"./usr/libexec/xscreensaver/wirlo", "-rwxr-xr-x"},
         {"./usr/bin/wirlo -> ../libexec/xscreensaver/wirlo", "lrwxrwxrwx"},
         {"./usr/share/xscreensaver/config/wirlo.xml", "-rw-r--r--"},
+        {"./usr/share/applications/screensavers/wirlo.desktop", "-rw-r--r--"},
         {"./usr/share/man/man6/wirlo.6.gz", "-rw-r--r--"},
         {"./usr/share/doc/wirlo/copyright", "-rw-r--r--"},
         {"./usr/share/doc/wirlo/changelog.gz", "-rw-r--r--"},
@@ -116,6 +117,24 @@ TEST(DebianPackage, ItsFilesAreTheReleasesStrippedAndVersioned)
 
     EXPECT_EQ(ReadAll(root / "usr/share/xscreensaver/config/wirlo.xml"),
               ReadAll(WIRLO_SOURCE_DIR "/saver/wirlo.xml"));
+
+    // MATE's entry, in the form of Debian's own saver entries, runs the
+    // hack where the package puts it.
+    const fs::path entry = root / "usr/share/applications/screensavers/wirlo.desktop";
+    const std::string text = ReadAll(entry);
+    for (const char* line : {"[Desktop Entry]\n", "\nName=Wirlo\n",
+                             "\nExec=/usr/libexec/xscreensaver/wirlo --root\n",
+                             "\nTryExec=/usr/libexec/xscreensaver/wirlo\n", "\nComment=",
+                             "\nType=Application\n", "\nCategories=Screensaver;\n",
+                             "\nOnlyShowIn=MATE;\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << "lacks " << line << " in\n" << text;
+    int status = -1;
+    std::string verdict = Capture("desktop-file-validate '" + entry.string() + "'", &status);
+    EXPECT_EQ(status, 0) << verdict;
+    // Its one hint, that Screensaver is no main menu category, is given to
+    // every saver entry of Debian's too.
+    EXPECT_EQ(verdict.find("error:"), std::string::npos) << verdict;
+    EXPECT_EQ(verdict.find("warning:"), std::string::npos) << verdict;
     const std::string man = Capture("zcat '" + root.string() + "/usr/share/man/man6/wirlo.6.gz'");
     EXPECT_NE(man.find(".TH WIRLO 6 "), std::string::npos);
     EXPECT_NE(man.find("\"Wirlo " WIRLO_VERSION "\""), std::string::npos) << "the version";
@@ -138,14 +157,15 @@ TEST(DebianPackage, ItsFilesAreTheReleasesStrippedAndVersioned)
 
     // The packaged program runs with what its Depends names, and it is the
     // version the package says it is.
-    XvfbServer server = {};
-    ASSERT_TRUE(StartXvfb(320, 240, &server));
-    ExitResult result = RunProgram({saver.string(), "/a"}, server.name, 20000);
+    XSession session;
+    ASSERT_TRUE(session.Open(320, 240));
+    ExitResult result = RunProgram({saver.string(), "/a"}, session.server.name, 20000);
     EXPECT_TRUE(result.finished && !result.signalled);
     EXPECT_EQ(result.code, 255) << "/a does nothing and says so";
     ProgramOutput output;
-    result = RunProgramCapturing({saver.string(), "--version"}, server.name, 20000, &output);
-    StopXvfb(&server);
+    result = RunProgramCapturing({saver.string(), "--version"}, session.server.name, 20000,
+                                 &output);
+    session.Close();
     EXPECT_TRUE(result.finished && !result.signalled);
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(output.out, "wirlo " WIRLO_VERSION "\n");
@@ -181,7 +201,8 @@ TEST(DebianPackage, InstallsAndRemovesCleanlyInAScratchRoot)
     EXPECT_NE(Capture("dpkg --root='" + root.string() + "' -s wirlo").find("Status: install ok installed"),
               std::string::npos);
     const std::vector<std::string> installed = {
-        "usr/bin/wirlo", "usr/libexec/xscreensaver/wirlo", "usr/share/doc/wirlo/changelog.gz",
+        "usr/bin/wirlo", "usr/libexec/xscreensaver/wirlo",
+        "usr/share/applications/screensavers/wirlo.desktop", "usr/share/doc/wirlo/changelog.gz",
         "usr/share/doc/wirlo/copyright", "usr/share/man/man6/wirlo.6.gz",
         "usr/share/xscreensaver/config/wirlo.xml"};
     EXPECT_EQ(FilesBelow(root, "usr"), installed);

@@ -54,3 +54,27 @@ TEST(SaverArgs, VeryLongLineIsReadToItsEnd)
     line = "/s" + std::string(100000, 'x');
     EXPECT_EQ(ParseSaverArgs(line.c_str()).mode, SAVER_MODE_FULL_SCREEN);
 }
+
+// The reader says why the library refuses a line, in the user's spelling of
+// the letter, and says nothing for a line it takes.
+TEST(SaverArgs, RefusalsSayWhy)
+{
+    const struct {
+        const char* line;
+        const char* refusal;
+    } cases[] = {
+        {"/p", "/p needs a window handle in decimal"},
+        {"-L 12x", "/L needs a window handle in decimal"},
+        {"/a", "/a: saver passwords are not for this system"},
+        {" -A 12", "/A: saver passwords are not for this system"},
+        {"/x", "/x is not a screen saver's switch"},
+        {"", ""},
+        {"/s", ""},
+        {"/p 5", ""},
+        {"c:junk", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(ParseSaverArgs(c.line).refusal, c.refusal) << '"' << c.line << '"';
+    EXPECT_EQ(ParseSaverArgs(" -/ ").letter, '\0');
+    EXPECT_EQ(ParseSaverArgs(" -/C:3").letter, 'C');
+}

@@ -4,12 +4,14 @@
 #include "platform/user/signals.h"
 #include "platform/user/timers.h"
 #include "platform/user/user_driver.h"
+#include "platform/user/window_table.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ std::vector<std::string> DriverCalls;
 std::deque<std::function<void()>> PendingEvents;
 uintptr_t NextHandle = 0x100;
 bool RefuseWindows;
+// The native windows that exist, each with its parent: ours made and not
+// destroyed, less those a test says went behind our back.
+std::map<HWND, HWND> NativeWindows;
 // The timers' clock: it moves only when the loop waits, or a test says so.
 int64_t NowMs;
 
@@ -34,18 +39,48 @@ std::string Named(const char* call, HWND hwnd)
     return std::string(call) + " " + std::to_string((uintptr_t)hwnd);
 }
 
-HWND TestCreate(const NativeWindowRequest&)
+HWND TestCreate(const NativeWindowRequest& request)
 {
     if (RefuseWindows)
         return nullptr;
     HWND hwnd = (HWND)NextHandle++;
     DriverCalls.push_back(Named("create", hwnd));
+    NativeWindows[hwnd] = request.parent;
     return hwnd;
+}
+
+// A native window goes with its children.
+void ForgetNative(HWND hwnd)
+{
+    NativeWindows.erase(hwnd);
+    std::vector<HWND> children;
+    for (const auto& [window, parent] : NativeWindows)
+        if (parent == hwnd)
+            children.push_back(window);
+    for (HWND child : children)
+        ForgetNative(child);
 }
 
 void TestDestroy(HWND hwnd)
 {
     DriverCalls.push_back(Named("destroy", hwnd));
+    ForgetNative(hwnd);
+}
+
+bool TestExists(HWND hwnd)
+{
+    return NativeWindows.count(hwnd) > 0;
+}
+
+void TestResize(HWND hwnd, int width, int height)
+{
+    DriverCalls.push_back(Named("resize", hwnd) + " " + std::to_string(width) + "x" +
+                          std::to_string(height));
+}
+
+void TestSetCursor(HWND hwnd, HCURSOR cursor)
+{
+    DriverCalls.push_back(Named(cursor ? "cursor" : "blank", hwnd));
 }
 
 void TestShow(HWND hwnd, bool)
@@ -61,41 +96,6 @@ void TestTakeInput(HWND hwnd)
 void TestReleaseInput()
 {
     DriverCalls.push_back("releaseInput");
-}
-
-BOOL TestSetWindowPos(HWND, HWND, int, int, int, int, UINT)
-{
-    return TRUE;
-}
-
-bool TestExists(HWND)
-{
-    return false;
-}
-
-BOOL TestClientRect(HWND, RECT*)
-{
-    return FALSE;
-}
-
-HWND TestFindWindow(LPCSTR, LPCSTR)
-{
-    return nullptr;
-}
-
-BOOL TestSetForeground(HWND)
-{
-    return FALSE;
-}
-
-HWND TestGetForeground()
-{
-    return nullptr;
-}
-
-int TestMetrics(int)
-{
-    return 0;
 }
 
 bool TestProcessEvents()
@@ -121,82 +121,24 @@ void TestWait(int timeoutMs, int)
     NowMs += timeoutMs;
 }
 
-BOOL TestCursorPos(POINT*)
+// Only what the tests watch; the rest is the null driver's.
+UserDriver TestDriver()
 {
-    return FALSE;
+    UserDriver d = NULL_USER_DRIVER;
+    d.createWindow = TestCreate;
+    d.destroyWindow = TestDestroy;
+    d.showWindow = TestShow;
+    d.takeInput = TestTakeInput;
+    d.releaseInput = TestReleaseInput;
+    d.windowExists = TestExists;
+    d.resizeWindow = TestResize;
+    d.setWindowCursor = TestSetCursor;
+    d.processEvents = TestProcessEvents;
+    d.waitForEvents = TestWait;
+    return d;
 }
 
-HCURSOR TestSetCursor(HCURSOR)
-{
-    return nullptr;
-}
-
-INT_PTR TestDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC)
-{
-    return -1;
-}
-
-BOOL TestEndDialog(HWND, INT_PTR)
-{
-    return FALSE;
-}
-
-int TestChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR*)
-{
-    return 1;
-}
-
-BOOL TestSetPixelFormat(HDC, int, const PIXELFORMATDESCRIPTOR*)
-{
-    return TRUE;
-}
-
-HGLRC TestCreateContext(HDC)
-{
-    return nullptr;
-}
-
-BOOL TestMakeCurrent(HDC, HGLRC)
-{
-    return TRUE;
-}
-
-BOOL TestDeleteContext(HGLRC)
-{
-    return TRUE;
-}
-
-BOOL TestSwapBuffers(HDC)
-{
-    return TRUE;
-}
-
-const UserDriver TEST_DRIVER = {
-    TestCreate,
-    TestDestroy,
-    TestShow,
-    TestTakeInput,
-    TestReleaseInput,
-    TestSetWindowPos,
-    TestExists,
-    TestClientRect,
-    TestFindWindow,
-    TestSetForeground,
-    TestGetForeground,
-    TestMetrics,
-    TestProcessEvents,
-    TestWait,
-    TestCursorPos,
-    TestSetCursor,
-    TestDialogBox,
-    TestEndDialog,
-    TestChoosePixelFormat,
-    TestSetPixelFormat,
-    TestCreateContext,
-    TestMakeCurrent,
-    TestDeleteContext,
-    TestSwapBuffers,
-};
+const UserDriver TEST_DRIVER = TestDriver();
 
 struct Seen {
     HWND hwnd;
@@ -206,10 +148,14 @@ struct Seen {
 };
 std::vector<Seen> Delivered;
 LRESULT CreateAnswer;
+// What a window does on its WM_DESTROY, if anything.
+std::function<void(HWND)> OnDestroy;
 
 LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     Delivered.push_back({hwnd, msg, wParam, lParam});
+    if (msg == WM_DESTROY && OnDestroy)
+        OnDestroy(hwnd);
     return msg == WM_CREATE ? CreateAnswer : DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -232,17 +178,18 @@ protected:
         Delivered.clear();
         CreateAnswer = 0;
         RefuseWindows = false;
+        OnDestroy = nullptr;
     }
 
     // Every window and message of a test goes with it.
     void TearDown() override
     {
-        DestroyAllWindows();
+        UserDestroyAllWindows();
         PendingEvents.clear();
         PostQuitMessage(0);
         MSG msg;
         while (GetMessage(&msg, nullptr, 0, 0)) { }
-        EXPECT_EQ(WindowCount, 0);
+        EXPECT_EQ(UserWindowCount, 0);
     }
 
     static HWND Create(DWORD style, int width = 100, int height = 80, HWND parent = nullptr)
@@ -394,7 +341,7 @@ TEST_F(UserCore, RefusedCreationLeavesNoWindow)
         RefuseWindows = c.driverRefuses;
         CreateAnswer = c.createAnswer;
         EXPECT_EQ(Create(WS_POPUP | WS_VISIBLE), nullptr);
-        EXPECT_EQ(WindowCount, 0);
+        EXPECT_EQ(UserWindowCount, 0);
         int destroys = 0;
         for (const std::string& call : DriverCalls) {
             destroys += call.rfind("destroy", 0) == 0;
@@ -435,8 +382,104 @@ TEST_F(UserCore, AWindowGoneBehindOurBackIsDestroyedWithoutTheDriver)
     MSG msg;
     EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
     EXPECT_EQ(Destroyed(), (std::vector<HWND> {parent, child}));
-    EXPECT_EQ(WindowCount, 0);
+    EXPECT_EQ(UserWindowCount, 0);
     EXPECT_EQ(DriverCalls, std::vector<std::string> {}) << "asked to destroy a window already gone";
+}
+
+// Another client's window, such as a daemon's or a settings dialog's
+// preview pane, holding a saver window that holds a view.
+constexpr uintptr_t FOREIGN_HOST = 0x400001;
+
+TEST_F(UserCore, AWindowGoneTakesTheOutermostOfOursThatWentDownWithIt)
+{
+    enum Reported { HOST, VIEW, OTHER_FOREIGN };
+    const struct {
+        const char* name;
+        Reported gone;
+        bool saverNativeGone;  // besides the one reported
+        int destroyed;         // 0 none, 1 the view, 2 the saver and then the view
+    } cases[] = {
+        {"the host", HOST, true, 2},
+        {"the view, told before the saver window that went with it", VIEW, true, 2},
+        {"the view alone, its parent still there", VIEW, false, 1},
+        {"another client's window, hosting none of ours", OTHER_FOREIGN, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Delivered.clear();
+        HWND host = (HWND)FOREIGN_HOST;
+        HWND saver = Create(WS_CHILD | WS_VISIBLE, 100, 80, host);
+        HWND view = Create(WS_CHILD | WS_VISIBLE, 100, 80, saver);
+        DriverCalls.clear();
+        NativeWindows.erase(view);
+        if (c.saverNativeGone)
+            NativeWindows.erase(saver);
+        UserWindowGone(c.gone == HOST ? host : c.gone == VIEW ? view : (HWND)(FOREIGN_HOST + 1));
+        std::vector<std::vector<HWND>> expected = {{}, {view}, {saver, view}};
+        EXPECT_EQ(Destroyed(), expected[c.destroyed]);
+        EXPECT_EQ(IsWindow(saver), c.destroyed < 2);
+        EXPECT_EQ(DriverCalls, std::vector<std::string> {}) << "asked to destroy a window gone";
+        DestroyWindow(saver);
+    }
+}
+
+TEST_F(UserCore, AFollowedHostsNewSizeIsAskedOfEveryWindowInsideIt)
+{
+    HWND host = (HWND)FOREIGN_HOST;
+    HWND saver = Create(WS_CHILD | WS_VISIBLE, 640, 480, host);
+    HWND view = Create(WS_CHILD | WS_VISIBLE, 640, 480, saver);
+    Create(WS_POPUP | WS_VISIBLE);  // not inside it
+    const struct {
+        const char* name;
+        HWND host;
+        int width, height;
+        std::vector<std::string> calls;
+    } cases[] = {
+        // Asked even where the size is the one recorded: the window system's
+        // notice of a size asked a moment ago may still be on its way.
+        {"the size they have", host, 640, 480,
+         {Named("resize", saver) + " 640x480", Named("resize", view) + " 640x480"}},
+        {"a new size", host, 800, 600,
+         {Named("resize", saver) + " 800x600", Named("resize", view) + " 800x600"}},
+        {"no size", host, 0, 600, {}},
+        {"a window of ours", saver, 800, 600, {}},
+        {"another client's window, hosting none of ours", (HWND)(FOREIGN_HOST + 1), 800, 600, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverCalls.clear();
+        UserWindowHostResized(c.host, c.width, c.height);
+        EXPECT_EQ(DriverCalls, c.calls);
+    }
+}
+
+TEST_F(UserCore, TheCursorIsSetOnEveryWindowOfOursThatTakesThePointer)
+{
+    HWND top = Create(WS_POPUP | WS_VISIBLE, 10, 10);
+    HWND view = Create(WS_CHILD | WS_VISIBLE, 10, 10, top);
+    HWND hosted = Create(WS_CHILD | WS_VISIBLE, 10, 10, (HWND)FOREIGN_HOST);
+    HWND hostedView = Create(WS_CHILD | WS_VISIBLE, 10, 10, hosted);
+    ASSERT_NE(hostedView, nullptr);
+    static HCURSOR arrow = (HCURSOR)&arrow;
+    DriverCalls.clear();
+    EXPECT_EQ(SetCursor(nullptr), nullptr);
+    // Inside another client's window the pointer and its cursor are the host's.
+    EXPECT_EQ(DriverCalls, (std::vector<std::string> {Named("blank", top), Named("blank", view)}));
+    DriverCalls.clear();
+    SetCursor(arrow);
+    EXPECT_EQ(DriverCalls,
+              (std::vector<std::string> {Named("cursor", top), Named("cursor", view)}));
+
+    // A window gone behind our back that shows the cursor again on its way
+    // out has no native window left to show it on.
+    DriverCalls.clear();
+    OnDestroy = [arrow = arrow](HWND) { SetCursor(arrow); };
+    NativeWindows.erase(view);
+    NativeWindows.erase(top);
+    UserWindowGone(view);
+    OnDestroy = nullptr;
+    EXPECT_EQ(Destroyed(), (std::vector<HWND> {top, view}));
+    EXPECT_EQ(DriverCalls, std::vector<std::string> {});
 }
 
 TEST_F(UserCore, AFullScreenWindowTakesInputAndGivesItBackWhenDestroyed)

@@ -6,8 +6,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/user/resources.h"
@@ -88,11 +91,15 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(XSession::Open(1024, 768)); }
 
-    // Starts wirlo with these arguments and waits for its dialog to be on the
-    // screen with the keyboard focus and its button drawn, ready for input.
-    void Open(const std::vector<std::string>& args)
+    // Starts wirlo with these arguments (its standard error into errorFile,
+    // if one is named) and waits for its dialog to be on the screen with the
+    // keyboard focus and its button drawn, ready for input.
+    void Open(const std::vector<std::string>& args, const std::string& errorFile = "")
     {
-        pid = StartSaver(args);
+        std::vector<std::string> launcher;
+        if (!errorFile.empty())
+            launcher = {"/bin/sh", "-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errorFile};
+        pid = StartSaver(args, {}, launcher);
         ASSERT_TRUE(WaitFor(
             [&] {
                 dialog = FindWindowByName(display, "Wirlo");
@@ -300,4 +307,20 @@ TEST_F(ConfigureDialog, OwnedByTheNamedWindowOrElseTheFocusedOne)
     EXPECT_EQ(ReadTransientFor(display, dialog), focused);
     PressKey(display, "Return");
     ExpectExit(1, "Return");
+}
+
+TEST_F(ConfigureDialog, DestroyedByAnotherProgramItEndsWithOneLine)
+{
+    char errorFile[] = "/tmp/wirlo-dialog-XXXXXX";
+    int fd = mkstemp(errorFile);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    Open({"/c"}, errorFile);
+    XDestroyWindow(display, dialog);
+    XSync(display, False);
+    ExpectExit(255, "its window was destroyed");
+    std::ifstream error(errorFile);
+    std::string text((std::istreambuf_iterator<char>(error)), std::istreambuf_iterator<char>());
+    unlink(errorFile);
+    EXPECT_EQ(text, "wirlo: the dialog's window was destroyed by another program\n");
 }

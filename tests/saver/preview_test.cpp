@@ -2,10 +2,16 @@
 #include "tests/saver/saver_session.h"
 
 #include <X11/Xutil.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 constexpr int HOST_WIDTH = 320, HOST_HEIGHT = 240;
+// Generous, for a loaded machine: the end is normally a matter of milliseconds.
+constexpr int KILLED_HOST_LIMIT_MS = 5000;
 
 class Preview : public SaverSession {
 protected:
@@ -127,6 +133,53 @@ TEST_F(Preview, HostDestroyedWhileDrawingEndsCleanlyEveryTime)
         XSync(display, False);
         ExpectEndsCleanly();
     }
+}
+
+// The host's process killed: the X server destroys its windows, and with the
+// host the preview's windows inside it, and the preview ends as it does when
+// the host is destroyed.
+TEST_F(Preview, EndsSoonAfterTheHostsProcessIsKilled)
+{
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    pid_t hostProcess = fork();
+    ASSERT_GE(hostProcess, 0);
+    if (hostProcess == 0) {
+        // A client of its own; the test's connection is left alone.
+        close(channel[0]);
+        Display* own = XOpenDisplay(server.name.c_str());
+        Window host = own ? CreateHostWindow(own, 100, 100, HOST_WIDTH, HOST_HEIGHT) : 0;
+        if (write(channel[1], &host, sizeof host) != (ssize_t)sizeof host)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (pid > 0)
+                KillProgram(pid);
+        }
+    } reaper{hostProcess};
+    close(channel[1]);
+    Window host = 0;
+    ASSERT_EQ(read(channel[0], &host, sizeof host), (ssize_t)sizeof host);
+    close(channel[0]);
+    ASSERT_NE(host, 0u) << "the host process made no window";
+    StartPreview("/p", host);
+
+    auto killed = std::chrono::steady_clock::now();
+    KillProgram(hostProcess);
+    reaper.pid = 0;
+    ExitResult result = WaitSaverExit(KILLED_HOST_LIMIT_MS);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    ASSERT_TRUE(result.finished) << "still running " << KILLED_HOST_LIMIT_MS
+                                 << " ms after its host's process was killed";
+    EXPECT_FALSE(result.signalled) << "killed by signal " << result.code;
+    EXPECT_EQ(result.code, 0);
+    std::printf("preview ended %.3f s after its host's process was killed\n", seconds);
 }
 
 }  // namespace

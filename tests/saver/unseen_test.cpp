@@ -252,6 +252,18 @@ TEST_F(Unseen, FullScreenCoveredHoldsTheFrames)
     ExpectResumes([&] { XUnmapWindow(display, cover); });
 }
 
+// -root on the desktop lies beneath every other window: one that covers it
+// hides it as a cover hides the full screen.
+TEST_F(Unseen, DesktopCoveredHoldsTheFrames)
+{
+    StartSaver({"-root"});
+    shown = DefaultRootWindow(display);
+    ASSERT_TRUE(WaitForKnotIn(shown));
+    Cover();
+    ExpectHeld();
+    ExpectResumes([&] { XUnmapWindow(display, cover); });
+}
+
 // Held is still running: whatever ends the preview ends it as before, the
 // host's end with 0 and a daemon's SIGTERM by that signal.
 TEST_F(Unseen, HeldPreviewEndsCleanly)

@@ -1,5 +1,6 @@
 #include "tests/support/x_fixture.h"
 
+#include <csignal>
 #include <cstdio>
 
 bool XSession::Open(int width, int height, const std::vector<std::string>& serverArgs)
@@ -21,6 +22,9 @@ void XSession::Close()
     if (display)
         XCloseDisplay(display);
     display = nullptr;
+    // A test may have stopped the server; a stopped one cannot end.
+    if (server.pid > 0)
+        kill(server.pid, SIGCONT);
     StopXvfb(&server);
 }
 
@@ -43,6 +47,23 @@ static Window ParentOf(Display* display, Window window)
     return parent == root ? None : parent;
 }
 
+static int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// Asked without Xlib's default handler, which would end the test.
+static bool WindowExists(Display* display, Window window)
+{
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler(IgnoreErrors);
+    XWindowAttributes attributes;
+    bool exists = XGetWindowAttributes(display, window, &attributes) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return exists;
+}
+
 bool XSession::StartWindowManager(const std::vector<std::string>& argv,
                                   const std::vector<std::string>& env)
 {
@@ -61,9 +82,12 @@ bool XSession::StartWindowManager(const std::vector<std::string>& argv,
             XSync(display, False);
         }
     }
+    // The manager takes its frame down after the probe is gone; until then
+    // a test walking the root's children could meet a window that vanishes.
+    Window frame = framed ? ParentOf(display, probe) : None;
     XDestroyWindow(display, probe);
     XSync(display, False);
-    return framed;
+    return framed && WaitFor([&] { return !WindowExists(display, frame); }, START_TIMEOUT_MS);
 }
 
 pid_t XSession::StartSaver(const std::vector<std::string>& args,

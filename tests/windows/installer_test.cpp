@@ -1,11 +1,13 @@
 // The Windows installer under Wine, in a prefix of its own: a silent install,
 // what it writes into the system folder and the registry, the installed
-// saver's configure mode, and a silent uninstall that leaves nothing behind.
+// saver's configure mode, and a silent uninstall that leaves nothing behind
+// and takes back of the user's desktop values only what the install set.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -24,6 +26,13 @@ const std::string INSTALL_DIR = WINE_PREFIX "/drive_c/Program Files/Wirlo";
 const char* const UNINSTALLER = "C:\\Program Files\\Wirlo\\uninstall.exe";
 const char* const UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Wirlo";
 const char* const DESKTOP_KEY = "HKCU\\Control Panel\\Desktop";
+const char* const WIRLO_SAVER = "C:\\windows\\system32\\wirlo.scr";
+
+// The desktop values an install may set, as `wine reg` shows them: the data,
+// or NONE for a value that is not there.
+const char* const DESKTOP_NAMES[] = {"SCRNSAVE.EXE", "ScreenSaveTimeOut", "ScreenSaveActive"};
+const std::string NONE = "(none)";
+using DesktopValues = std::map<std::string, std::string>;
 
 std::string ReadAll(const fs::path& path)
 {
@@ -127,6 +136,27 @@ protected:
         ASSERT_TRUE(fs::exists(SYSTEM32 + "/wirlo.scr"));
     }
 
+    // Sets or deletes each value named in values; the others stay as they are.
+    void SetDesktop(const DesktopValues& values)
+    {
+        for (const auto& [name, data] : values) {
+            if (data == NONE)
+                Delete(DESKTOP_KEY, name.c_str());
+            else
+                ASSERT_NO_FATAL_FAILURE(Set(DESKTOP_KEY, name.c_str(), data.c_str()));
+        }
+    }
+
+    DesktopValues ReadDesktop()
+    {
+        DesktopValues values;
+        for (const char* name : DESKTOP_NAMES) {
+            RegValue v = Query(DESKTOP_KEY, name);
+            values[name] = v.found ? v.data : NONE;
+        }
+        return values;
+    }
+
     // The uninstaller copies itself away and returns at once: its work shows later.
     void UninstallAndWait()
     {
@@ -144,8 +174,11 @@ protected:
 
 TEST_F(InstallerUnderWine, InstallsSilentlyRunsAndUninstallsLeavingNothing)
 {
-    // A user who never chose a timeout.
-    Delete(DESKTOP_KEY, "ScreenSaveTimeOut");
+    // A user who never chose a screen saver, a timeout or whether one runs.
+    const DesktopValues nothing = {
+        {"SCRNSAVE.EXE", NONE}, {"ScreenSaveTimeOut", NONE}, {"ScreenSaveActive", NONE}};
+    ASSERT_NO_FATAL_FAILURE(SetDesktop(nothing));
+    ASSERT_EQ(ReadDesktop(), nothing);
     ASSERT_NO_FATAL_FAILURE(Install());
     EXPECT_EQ(ReadAll(SYSTEM32 + "/wirlo.scr"), ReadAll(WIRLO_SCR_STRIPPED))
         << "the stripped saver, as the installer carries it";
@@ -170,9 +203,10 @@ TEST_F(InstallerUnderWine, InstallsSilentlyRunsAndUninstallsLeavingNothing)
     EXPECT_GE(kib, fs::file_size(SYSTEM32 + "/wirlo.scr") / 1024) << "at least the saver's size";
     EXPECT_LT(kib, 4096u);
 
-    EXPECT_EQ(Query(DESKTOP_KEY, "SCRNSAVE.EXE").data, "C:\\windows\\system32\\wirlo.scr");
-    EXPECT_EQ(Query(DESKTOP_KEY, "ScreenSaveTimeOut").data, "600") << "a timeout where none was";
-    EXPECT_EQ(Query(DESKTOP_KEY, "ScreenSaveActive").data, "1");
+    EXPECT_EQ(ReadDesktop(), (DesktopValues{{"SCRNSAVE.EXE", WIRLO_SAVER},
+                                            {"ScreenSaveTimeOut", "600"},
+                                            {"ScreenSaveActive", "1"}}))
+        << "Wirlo the screen saver, with a timeout where none was";
 
     // The installed saver, as the display settings start it for its settings.
     pid_t saver = SpawnProgram(WineCommand({"wine", "C:\\windows\\system32\\wirlo.scr", "/c"}),
@@ -194,22 +228,64 @@ TEST_F(InstallerUnderWine, InstallsSilentlyRunsAndUninstallsLeavingNothing)
     EXPECT_FALSE(fs::exists(SYSTEM32 + "/wirlo.scr"));
     EXPECT_FALSE(fs::exists(INSTALL_DIR));
     EXPECT_FALSE(KeyExists(UNINSTALL_KEY));
-    EXPECT_FALSE(Query(DESKTOP_KEY, "SCRNSAVE.EXE").found) << "Wirlo still the screen saver";
+    EXPECT_EQ(ReadDesktop(), nothing) << "the values the install created are gone";
 }
 
-TEST_F(InstallerUnderWine, KeepsTheUsersTimeoutAndASaverChosenSince)
+// The user's desktop values before the install, after it, changed by the
+// user since, and after the uninstall.
+struct DesktopCase {
+    const char* name;
+    DesktopValues before, installed, changedSince, uninstalled;
+    int installs;
+};
+
+const std::string OTHER_SAVER = "C:\\windows\\system32\\other.scr";
+const DesktopCase DESKTOP_CASES[] = {
+    {"TheUsersOwnValuesComeBack",
+     {{"SCRNSAVE.EXE", OTHER_SAVER}, {"ScreenSaveTimeOut", "120"}, {"ScreenSaveActive", "0"}},
+     {{"SCRNSAVE.EXE", WIRLO_SAVER}, {"ScreenSaveTimeOut", "120"}, {"ScreenSaveActive", "1"}},
+     {},
+     {{"SCRNSAVE.EXE", OTHER_SAVER}, {"ScreenSaveTimeOut", "120"}, {"ScreenSaveActive", "0"}},
+     1},
+    {"ValuesTheUserChangedSinceStay",
+     {{"SCRNSAVE.EXE", NONE}, {"ScreenSaveTimeOut", NONE}, {"ScreenSaveActive", NONE}},
+     {{"SCRNSAVE.EXE", WIRLO_SAVER}, {"ScreenSaveTimeOut", "600"}, {"ScreenSaveActive", "1"}},
+     {{"SCRNSAVE.EXE", OTHER_SAVER}, {"ScreenSaveTimeOut", "300"}},
+     {{"SCRNSAVE.EXE", OTHER_SAVER}, {"ScreenSaveTimeOut", "300"}, {"ScreenSaveActive", NONE}},
+     1},
+    // The second install must not take the first one's values for the user's.
+    {"InstalledTwiceTakesBackTheFirstInstallsValues",
+     {{"SCRNSAVE.EXE", NONE}, {"ScreenSaveTimeOut", "120"}, {"ScreenSaveActive", NONE}},
+     {{"SCRNSAVE.EXE", WIRLO_SAVER}, {"ScreenSaveTimeOut", "120"}, {"ScreenSaveActive", "1"}},
+     {},
+     {{"SCRNSAVE.EXE", NONE}, {"ScreenSaveTimeOut", "120"}, {"ScreenSaveActive", NONE}},
+     2},
+};
+
+void PrintTo(const DesktopCase& c, std::ostream* out)
 {
-    Set(DESKTOP_KEY, "ScreenSaveTimeOut", "120");
-    ASSERT_NO_FATAL_FAILURE(Install());
-    EXPECT_EQ(Query(DESKTOP_KEY, "ScreenSaveTimeOut").data, "120");
-    EXPECT_EQ(Query(DESKTOP_KEY, "SCRNSAVE.EXE").data, "C:\\windows\\system32\\wirlo.scr");
-
-    Set(DESKTOP_KEY, "SCRNSAVE.EXE", "C:\\windows\\system32\\other.scr");
-    ASSERT_NO_FATAL_FAILURE(UninstallAndWait());
-    EXPECT_EQ(Query(DESKTOP_KEY, "SCRNSAVE.EXE").data, "C:\\windows\\system32\\other.scr")
-        << "the uninstaller cleared another saver";
-    Delete(DESKTOP_KEY, "SCRNSAVE.EXE");
-    Delete(DESKTOP_KEY, "ScreenSaveTimeOut");
+    *out << c.name;
 }
+
+class DesktopValuesAcrossInstall : public InstallerUnderWine,
+                                   public ::testing::WithParamInterface<DesktopCase> {};
+
+TEST_P(DesktopValuesAcrossInstall, UninstallTakesBackOnlyWhatTheInstallSet)
+{
+    const DesktopCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(SetDesktop(c.before));
+    ASSERT_EQ(ReadDesktop(), c.before);
+    for (int i = 0; i < c.installs; ++i)
+        ASSERT_NO_FATAL_FAILURE(Install());
+    EXPECT_EQ(ReadDesktop(), c.installed) << "after the install";
+    ASSERT_NO_FATAL_FAILURE(SetDesktop(c.changedSince));
+    ASSERT_NO_FATAL_FAILURE(UninstallAndWait());
+    EXPECT_EQ(ReadDesktop(), c.uninstalled) << "after the uninstall";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesktopValuesAcrossInstall, ::testing::ValuesIn(DESKTOP_CASES),
+                         [](const ::testing::TestParamInfo<DesktopCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

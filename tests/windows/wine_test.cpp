@@ -1,16 +1,24 @@
 // wirlo.scr end to end under Wine on a private Xvfb, driven through XTest.
 //
 // Wine draws OpenGL in a child window (the view, in both run modes) into an
-// X window of its own that it redirects off the screen and copies back into
-// the top-level window; on Xvfb without a compositing manager the copy does
-// not reach the screen. The knot is therefore looked for in every X window,
-// the screen's root included, and the preview's is checked by the GL window
-// Wine makes for it.
+// off-screen X window of its own and copies each swapped frame to the
+// window's place on the screen. Debian's Wine 8.0~repack-4 breaks that copy
+// with a patch of its own (debian/patches/warnings/uninitialized-variables.patch):
+// its change to X11DRV_GetDC gives every DC of a child window X drawable 0,
+// so the copy goes nowhere (an ignored BadDrawable) and the screen stays
+// black, while the frames themselves are drawn. Upstream Wine, or Debian's
+// rebuilt without that hunk, shows them. The knot is therefore looked for in
+// every X window, the screen's root and Wine's off-screen windows included,
+// which holds with either Wine; the preview is checked by the GL window Wine
+// makes for it.
 
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +28,10 @@ constexpr int TIMEOUT_MS = 120000;
 constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
 // Wine hands a Windows exit code of -1 to Unix as its low byte.
 constexpr int EXIT_REFUSED = 255;
+// The preview looks for its host four times a second; the bound leaves room
+// for a loaded machine, and the rounds give a median worth reporting.
+constexpr int KILLED_HOST_LIMIT_MS = 5000;
+constexpr int KILLED_HOST_ROUNDS = 5;
 
 static void CollectDescendants(Display* display, Window window, std::vector<Window>* out)
 {
@@ -114,6 +126,33 @@ protected:
         }
         return best;
     }
+
+    // Starts the preview host, which starts the saver in its window, and
+    // waits until the saver's view has taken the host's whole client area
+    // for its GL window.
+    Window StartPreviewHost()
+    {
+        pid = SpawnProgram(WineCommand({"wine", PREVIEW_HOST, WindowsPath(WIRLO_SCR)}),
+                           server.name, WineEnvironment());
+        Window host = WaitForWindow("Wirlo preview host");
+        if (!host)
+            return None;
+        Box hostBox = RootGeometry(display, host);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                std::vector<Window> windows;
+                CollectDescendants(display, DefaultRootWindow(display), &windows);
+                for (Window w : windows) {
+                    Box b = RootGeometry(display, w);
+                    if (w != host && b.width == hostBox.width && b.height == hostBox.height)
+                        return true;
+                }
+                return false;
+            },
+            TIMEOUT_MS))
+            << "no GL window of the host's size";
+        return host;
+    }
 };
 
 TEST_F(WineSaver, FullScreenDrawsTheKnotOverTheScreenAndAPointerMoveEndsIt)
@@ -149,29 +188,38 @@ TEST_F(WineSaver, ConfigureShowsTheDialogAndReturnEndsItWithOne)
 
 TEST_F(WineSaver, PreviewRunsInTheHostAndEndsWithZeroWhenTheHostGoes)
 {
-    pid = SpawnProgram(WineCommand({"wine", PREVIEW_HOST, WindowsPath(WIRLO_SCR)}),
-                       server.name, WineEnvironment());
-    Window host = WaitForWindow("Wirlo preview host");
+    Window host = StartPreviewHost();
     ASSERT_NE(host, None);
-    Box hostBox = RootGeometry(display, host);
-    // The saver's view takes the host's whole client area for its GL window.
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            std::vector<Window> windows;
-            CollectDescendants(display, DefaultRootWindow(display), &windows);
-            for (Window w : windows) {
-                Box b = RootGeometry(display, w);
-                if (w != host && b.width == hostBox.width && b.height == hostBox.height)
-                    return true;
-            }
-            return false;
-        },
-        TIMEOUT_MS))
-        << "no GL window of the host's size";
 
     SendCloseRequest(display, host);
     // The host waits for the saver and passes on its exit code.
     EXPECT_EQ(ExpectExit("the host window was closed"), 0);
+}
+
+// Wine destroys the windows of a killed process without telling the preview
+// inside them, which belongs to another process; the preview must find out
+// by itself and end, leaving no process behind.
+TEST_F(WineSaver, PreviewEndsSoonAfterItsHostsProcessIsKilled)
+{
+    const std::string saverPath = WindowsPath(WIRLO_SCR);
+    std::vector<double> seconds;
+    for (int round = 0; round < KILLED_HOST_ROUNDS; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NE(StartPreviewHost(), None);
+        ASSERT_EQ(CountRunning(saverPath), 1) << "one saver in the host";
+        auto killed = std::chrono::steady_clock::now();
+        KillProgram(pid);
+        pid = 0;
+        bool ended = WaitFor([&] { return CountRunning(saverPath) == 0; }, KILLED_HOST_LIMIT_MS);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - killed)
+                              .count());
+        ASSERT_TRUE(ended) << "the saver still runs " << KILLED_HOST_LIMIT_MS
+                           << " ms after its host's process was killed";
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("preview gone after its host's process was killed: median %.2f s, at most %.2f s "
+                "(%d runs)\n",
+                seconds[seconds.size() / 2], seconds.back(), KILLED_HOST_ROUNDS);
 }
 
 TEST_F(WineSaver, UnusableCommandLinesEndWithMinusOne)
