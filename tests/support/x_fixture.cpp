@@ -1,18 +1,54 @@
 #include "tests/support/x_fixture.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <cstdio>
+
+// Sessions not yet closed. Xlib's default error handler ends a test with
+// exit(), which runs no destructor: what the sessions started must not
+// outlive the test all the same.
+static std::vector<XSession*> LiveSessions;
+
+static void EndLiveSessions()
+{
+    for (XSession* session : LiveSessions)
+        session->KillEverything();
+}
 
 bool XSession::Open(int width, int height, const std::vector<std::string>& serverArgs)
 {
+    static const bool HOOKED = std::atexit(EndLiveSessions) == 0;
+    (void)HOOKED;
+    if (std::find(LiveSessions.begin(), LiveSessions.end(), this) == LiveSessions.end())
+        LiveSessions.push_back(this);
     if (!StartXvfb(width, height, &server, serverArgs))
         return false;
     display = XOpenDisplay(server.name.c_str());
     return display != nullptr;
 }
 
+// Only a child that is still ours: a pid already reaped may be another's.
+static void KillIfRunning(pid_t pid)
+{
+    int status;
+    if (pid > 0 && waitpid(pid, &status, WNOHANG) == 0)
+        kill(pid, SIGKILL);
+}
+
+void XSession::KillEverything()
+{
+    KillIfRunning(saver);
+    for (pid_t pid : programs_)
+        KillIfRunning(pid);
+    KillIfRunning(server.pid);
+}
+
 void XSession::Close()
 {
+    LiveSessions.erase(std::remove(LiveSessions.begin(), LiveSessions.end(), this),
+                       LiveSessions.end());
     KillSaver();
     for (pid_t pid : programs_)
         if (!WaitExit(pid, 0).finished)

@@ -35,6 +35,9 @@ public:
     // Kills what is still running, disconnects and stops the server. Again
     // is harmless.
     void Close();
+    // SIGKILL to everything started, and nothing else: for a test process
+    // that ends without unwinding (done for every open session at exit).
+    void KillEverything();
 
     // Starts a window manager (argv, for example {"openbox", "--sm-disable"})
     // and waits until it frames a window mapped for the purpose; false if it
