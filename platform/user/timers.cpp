@@ -17,11 +17,23 @@ constexpr int MAX_TIMERS = 8;
 constexpr UINT MIN_PERIOD_MS = 10;
 static TimerRecord Timers[MAX_TIMERS];
 
-static int64_t NowMs()
+static int64_t MonotonicMs()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+static int64_t (*Clock)() = MonotonicMs;
+
+void UseTimerClock(int64_t (*clock)())
+{
+    Clock = clock ? clock : MonotonicMs;
+}
+
+int64_t TimerClockMs()
+{
+    return Clock();
 }
 
 static TimerRecord* FindTimer(HWND hwnd, UINT_PTR id)
@@ -43,7 +55,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodMs, TIMERPROC)
     if (!t)
         return 0;
     UINT period = periodMs < MIN_PERIOD_MS ? MIN_PERIOD_MS : periodMs;
-    *t = TimerRecord{hwnd, id, period, NowMs() + period};
+    *t = TimerRecord{hwnd, id, period, TimerClockMs() + period};
     return id;
 }
 
@@ -79,7 +91,7 @@ static TimerRecord* EarliestTimer()
 bool UserTakeDueTimer(MSG* msg)
 {
     TimerRecord* t = EarliestTimer();
-    int64_t now = NowMs();
+    int64_t now = TimerClockMs();
     if (!t || t->dueMs > now)
         return false;
     t->dueMs = now + t->periodMs;
@@ -92,6 +104,6 @@ int TimerTimeoutMs()
     TimerRecord* t = EarliestTimer();
     if (!t)
         return -1;
-    int64_t wait = t->dueMs - NowMs();
+    int64_t wait = t->dueMs - TimerClockMs();
     return wait > 0 ? (int)wait : 0;
 }

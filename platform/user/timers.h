@@ -2,6 +2,8 @@
 
 #include "platform/user/win32_types.h"
 
+#include <cstdint>
+
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodMs, TIMERPROC callback);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
@@ -14,3 +16,9 @@ bool UserTakeDueTimer(MSG* msg);
 // Milliseconds until the next timer is due, 0 if one is due, -1 if none
 // (or only the held timers of windows no one can see).
 int TimerTimeoutMs();
+
+// Every timer reads the time here: milliseconds of the monotonic clock,
+// unless a test put a clock of its own in its place (null: the monotonic
+// clock again).
+int64_t TimerClockMs();
+void UseTimerClock(int64_t (*clock)());

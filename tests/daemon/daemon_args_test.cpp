@@ -84,6 +84,7 @@ const HackCase CASES[] = {
     {{"---root"}, nullptr, GARBLED, 0, nullptr, false, "\"---root\""},
     {{"-rooted"}, nullptr, GARBLED, 0, nullptr, false, "\"-rooted\""},
     {{"-window-idx", "12"}, nullptr, GARBLED, 0, nullptr, false, "\"-window-idx\""},
+    {{"-win"}, nullptr, GARBLED, 0, nullptr, false, "\"-win\""},
     {{"/root"}, nullptr, GARBLED, 0, nullptr, false, "\"/root\""},
     {{"/x"}, nullptr, GARBLED, 0, nullptr, false, "\"/x\""},
     {{"-fps", "--help"}, nullptr, HELP, 0, nullptr, true, nullptr},

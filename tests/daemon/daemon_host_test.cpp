@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
-#include "tests/support/x_session.h"
+#include "tests/support/x_fixture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -106,23 +106,9 @@ bool SaverFills(Display* display, Window host, Size size)
     return inside.size() >= 2;
 }
 
-class DaemonHost : public ::testing::Test {
+class DaemonHost : public XSessionTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(StartXvfb(serverWidth, serverHeight, &server));
-        display = XOpenDisplay(server.name.c_str());
-        ASSERT_NE(display, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (saver > 0)
-            KillProgram(saver);
-        if (display)
-            XCloseDisplay(display);
-        StopXvfb(&server);
-    }
+    void SetUp() override { ASSERT_TRUE(Open(serverWidth, serverHeight)); }
 
     bool WaitForKnot(Window window, Size size, int timeoutMs = 30000)
     {
@@ -140,16 +126,13 @@ protected:
     }
 
     int serverWidth = 800, serverHeight = 600;
-    XvfbServer server = {};
-    Display* display = nullptr;
-    pid_t saver = 0;
     Spread last;
 };
 
 TEST_F(DaemonHost, FollowsTheHostWindowThroughEveryResize)
 {
     Window host = CreateHostWindow(display, 0, 0, 200, 150);
-    saver = SpawnProgram({WirloPath(), "-window-id", Hex(host)}, server.name);
+    StartSaver({"-window-id", Hex(host)});
     ASSERT_TRUE(WaitForKnot(host, {200, 150})) << "no knot in the 200x150 host";
 
     // Larger, then wide, then tall and narrower than before.
@@ -174,7 +157,7 @@ TEST_F(DaemonHost, SizesThatArriveTogetherEndAtTheLastOne)
     // it reads both sizes at once, before the server has confirmed the
     // first size it asked for its own windows.
     Window host = CreateHostWindow(display, 0, 0, 200, 150);
-    saver = SpawnProgram({WirloPath(), "-window-id", Hex(host)}, server.name);
+    StartSaver({"-window-id", Hex(host)});
     ASSERT_TRUE(WaitForKnot(host, {200, 150})) << "no knot in the 200x150 host";
     kill(saver, SIGSTOP);
     XResizeWindow(display, host, 300, 40);
@@ -392,25 +375,10 @@ protected:
         DaemonHost::SetUp();
         if (HasFatalFailure())
             return;
-        if (std::system("command -v openbox >/dev/null 2>&1") != 0)
+        if (!OnPath("openbox"))
             GTEST_SKIP() << "openbox is not installed (tools/install-deps.sh test installs it)";
-        manager = SpawnProgram({"openbox", "--sm-disable"}, server.name, {"HOME=" + BuildDir()});
-        ASSERT_TRUE(WaitFor([&] { return ManagerRuns(); }, 30000)) << "openbox never started";
-        // It announces itself before it manages windows mapped from then
-        // on: wait until it frames one, mapping it again as long as it does not.
-        Window probe = CreateHostWindow(display, 0, 0, 50, 50);
-        bool framed = false;
-        for (int attempt = 0; attempt < 30 && !framed; ++attempt) {
-            framed = WaitFor([&] { return IsFramed(probe); }, 1000);
-            if (!framed) {
-                XUnmapWindow(display, probe);
-                XMapWindow(display, probe);
-                XSync(display, False);
-            }
-        }
-        ASSERT_TRUE(framed) << "openbox frames nothing";
-        XDestroyWindow(display, probe);
-        XSync(display, False);
+        ASSERT_TRUE(StartWindowManager({"openbox", "--sm-disable"}, {"HOME=" + BuildDir()}))
+            << "openbox frames nothing";
     }
 
     bool IsFramed(Window window)
@@ -422,27 +390,6 @@ protected:
         if (children)
             XFree(children);
         return parent != root;
-    }
-
-    void TearDown() override
-    {
-        if (manager > 0)
-            KillProgram(manager);
-        DaemonHost::TearDown();
-    }
-
-    bool ManagerRuns()
-    {
-        Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type;
-        int format;
-        unsigned long count = 0, after;
-        unsigned char* value = nullptr;
-        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                           &type, &format, &count, &after, &value);
-        if (value)
-            XFree(value);
-        return count == 1;
     }
 
     // Our top-level window, once the manager has framed and shown it.
@@ -506,12 +453,11 @@ protected:
         return end;
     }
 
-    pid_t manager = 0;
 };
 
 TEST_F(OwnWindow, FollowsResizesIgnoresInputAndEndsWithZeroWhenClosed)
 {
-    saver = SpawnProgram({WirloPath(), "-window"}, server.name);
+    StartSaver({"-window"});
     Window own = WaitForOwnWindow();
     ASSERT_NE(own, 0u) << "no framed top-level window titled Wirlo";
     EXPECT_TRUE(WaitForKnot(own, {600, 600})) << "no knot filling a 600x600 window";
@@ -548,7 +494,7 @@ TEST_F(OwnWindow, QAndEscapeCloseItWithZero)
 {
     for (const char* key : {"q", "Escape"}) {
         SCOPED_TRACE(key);
-        saver = SpawnProgram({WirloPath(), "-window"}, server.name);
+        StartSaver({"-window"});
         Window own = WaitForOwnWindow();
         ASSERT_NE(own, 0u);
         ASSERT_TRUE(WaitForKnot(own, {600, 600}));
@@ -640,7 +586,7 @@ protected:
 
 TEST_F(Desktop, RootIsBeneathEveryWindowUnmanagedAndGoneAfterSigterm)
 {
-    saver = SpawnProgram({WirloPath(), "-root"}, server.name);
+    StartSaver({"-root"});
     Window desktop = 0;
     ASSERT_TRUE(WaitFor(
         [&] {

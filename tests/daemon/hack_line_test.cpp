@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
-#include "tests/support/x_session.h"
+#include "tests/support/x_fixture.h"
 #include "wirlo_version.h"
 
 #include <X11/Xlib.h>
@@ -41,7 +41,7 @@ bool Contains(const std::string& text, const std::string& part)
 
 // The knot's rainbow in a good share of the picture, black in the corners
 // opposite the frame-rate line.
-bool ShowsKnot(const Picture& p)
+bool ShowsKnotBesideTheLine(const Picture& p)
 {
     return !p.pixels.empty() && CountColourful(p) > p.width * p.height / 50 &&
            p.At(p.width - 1, 0) == 0 && p.At(p.width - 1, p.height - 1) == 0;
@@ -125,18 +125,15 @@ void PrintTo(const LineCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class HackLine : public ::testing::TestWithParam<LineCase> {
+class HackLine : public XSessionTest, public ::testing::WithParamInterface<LineCase> {
 protected:
     void SetUp() override
     {
         // A second screen for windows wirlo must refuse, a second server
         // for -display.
-        ASSERT_TRUE(StartXvfb(800, 640, &server, {"-screen", "1", "320x240x24"}));
-        ASSERT_TRUE(StartXvfb(480, 360, &second));
-        display = XOpenDisplay(server.name.c_str());
-        secondDisplay = XOpenDisplay(second.name.c_str());
-        ASSERT_NE(display, nullptr);
-        ASSERT_NE(secondDisplay, nullptr);
+        ASSERT_TRUE(Open(800, 640, {"-screen", "1", "320x240x24"}));
+        ASSERT_TRUE(second.Open(480, 360));
+        secondDisplay = second.display;
         host = CreateHostWindow(display, 10, 10, 400, 300);
         decoy = CreateHostWindow(display, 420, 10, 200, 150);
         secondHost = CreateHostWindow(secondDisplay, 20, 20, 400, 300);
@@ -153,25 +150,13 @@ protected:
         XSync(secondDisplay, False);
     }
 
-    void TearDown() override
-    {
-        if (saver > 0)
-            KillProgram(saver);
-        if (display)
-            XCloseDisplay(display);
-        if (secondDisplay)
-            XCloseDisplay(secondDisplay);
-        StopXvfb(&second);
-        StopXvfb(&server);
-    }
-
     std::string Fill(const std::string& text)
     {
         const std::pair<const char*, std::string> STAND_INS[] = {
             {"OTHERSCREENDEC", std::to_string(otherScreen)},
             {"OTHERSCREEN", Hex(otherScreen)},
             {"SECONDHOST", Hex(secondHost)},
-            {"SECOND", second.name},
+            {"SECOND", second.server.name},
             {"HOSTDEC", std::to_string(host)},
             {"HOST", Hex(host)},
             {"DECOY", Hex(decoy)},
@@ -189,7 +174,7 @@ protected:
 
     bool WaitForKnot(Display* d, Window window, Picture* picture)
     {
-        return WaitFor([&] { return ReadWindow(d, window, picture) && ShowsKnot(*picture); },
+        return WaitFor([&] { return ReadWindow(d, window, picture) && ShowsKnotBesideTheLine(*picture); },
                        30000);
     }
 
@@ -204,12 +189,10 @@ protected:
         return (int)count;
     }
 
-    XvfbServer server = {}, second = {};
-    Display* display = nullptr;
+    XSession second;
     Display* secondDisplay = nullptr;
     Window host = 0, decoy = 0, secondHost = 0, inputOnly = 0, otherScreen = 0, gone = 0;
     Pixmap pixmap = 0;
-    pid_t saver = 0;
 };
 
 TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
@@ -225,6 +208,9 @@ TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
         env.push_back("XSCREENSAVER_WINDOW=" + Fill(c.hostEnv));
 
     if (c.target == REFUSED) {
+        // Every window the saver could make starts as a child of the root.
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
         ProgramOutput output;
         ExitResult end = RunProgramCapturing(argv, server.name, 20000, &output, env);
         ASSERT_TRUE(end.finished) << "still running";
@@ -239,7 +225,9 @@ TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
         if (c.usage) {
             EXPECT_EQ(lines[1].rfind("usage: wirlo ", 0), 0u) << lines[1];
         }
-        EXPECT_EQ(CountWindowsByName(display, "Preview"), 0);
+        XSync(display, False);
+        XEvent event;
+        EXPECT_FALSE(XCheckTypedEvent(display, CreateNotify, &event)) << "a window was made";
         return;
     }
 
@@ -273,11 +261,21 @@ TEST_P(HackLine, DrawsWhereItIsToldOrSaysWhyNot)
         EXPECT_EQ(CountWindowsByName(display, "Preview"), 0);
     }
 
-    // The frame-rate line after a full second of frames; without -fps that
-    // corner stays black.
-    bool lineShown = WaitFor(
-        [&] { return ReadWindow(d, window, &picture) && CornerPixels(picture, true) > 30; },
-        c.fps ? 30000 : 1500);
+    // The frame-rate line is on every frame from the first; without -fps
+    // that corner stays black on a frame drawn after the knot showed.
+    bool lineShown = false;
+    if (c.fps) {
+        lineShown = WaitFor(
+            [&] { return ReadWindow(d, window, &picture) && CornerPixels(picture, true) > 30; },
+            30000);
+    } else {
+        Picture shown = picture;
+        ASSERT_TRUE(WaitFor(
+            [&] { return ReadWindow(d, window, &picture) && CountDifferent(picture, shown) > 0; },
+            30000))
+            << "no frame after the knot";
+        lineShown = CornerPixels(picture, true) > 30;
+    }
     EXPECT_EQ(lineShown, c.fps);
     if (!c.fps) {
         EXPECT_EQ(CornerPixels(picture, false), 0);
@@ -403,32 +401,56 @@ TEST(HackAnswers, SaverLineRefusalsNeedNoDisplay)
     }
 }
 
+// Until the saver shows what its mode shows: the knot on the screen or in
+// the host, or its window.
+bool Shown(XSession* session, const std::vector<std::string>& mode, Window host)
+{
+    Display* display = session->display;
+    if (mode[0] == "-root")
+        return session->WaitForKnotIn(DefaultRootWindow(display));
+    if (mode[0] == "/s")
+        return WaitFor([&] { return FindWindowByName(display, "Screen Saver") != 0; }, 30000) &&
+               session->WaitForKnotIn(DefaultRootWindow(display));
+    if (mode.size() > 1)
+        return session->WaitForKnotIn(host);
+    return WaitFor([&] { return FindWindowByName(display, "Wirlo") != 0; }, 30000);
+}
+
 // However early the signal comes, in whatever mode, the process ends by it
-// and leaves no window behind.
+// and leaves no window behind; so it does once the saver draws, or shows
+// its dialog, for either signal.
 TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
 {
-    XvfbServer server = {};
-    ASSERT_TRUE(StartXvfb(320, 240, &server));
-    Display* display = XOpenDisplay(server.name.c_str());
-    ASSERT_NE(display, nullptr);
+    XSession session;
+    ASSERT_TRUE(session.Open(320, 240));
+    Display* display = session.display;
     Window host = CreateHostWindow(display, 0, 0, 200, 150);
     const std::vector<std::vector<std::string>> MODES = {
         {"/s"}, {"/p", std::to_string(host)}, {"-window-id", Hex(host)}, {"-window"}, {"-root"},
         {"/c"}};
-    int round = 0;
+    constexpr int SHOWN = -1;
+    struct Moment {
+        int delayMs;  // or SHOWN
+        int signal;
+    };
+    const Moment MOMENTS[] = {{0, SIGTERM}, {5, SIGINT},      {15, SIGTERM},   {40, SIGINT},
+                              {80, SIGTERM}, {SHOWN, SIGTERM}, {SHOWN, SIGINT}};
     for (const std::vector<std::string>& mode : MODES) {
-        for (int delayMs : {0, 5, 15, 40, 80}) {
-            int number = ++round % 2 ? SIGTERM : SIGINT;
-            SCOPED_TRACE(mode[0] + " after " + std::to_string(delayMs) + " ms, signal " +
-                         std::to_string(number));
-            std::vector<std::string> argv = {WirloPath()};
-            argv.insert(argv.end(), mode.begin(), mode.end());
-            pid_t pid = SpawnProgram(argv, server.name);
-            usleep((useconds_t)delayMs * 1000);
+        for (const Moment& moment : MOMENTS) {
+            int number = moment.signal;
+            SCOPED_TRACE(mode[0] + " after " +
+                         (moment.delayMs == SHOWN ? "it showed"
+                                                  : std::to_string(moment.delayMs) + " ms") +
+                         ", signal " + std::to_string(number));
+            pid_t pid = session.StartSaver(mode);
+            if (moment.delayMs == SHOWN)
+                ASSERT_TRUE(Shown(&session, mode, host));
+            else
+                usleep((useconds_t)moment.delayMs * 1000);
             kill(pid, number);
-            ExitResult end = WaitExit(pid, 15000);
+            ExitResult end = session.WaitSaverExit(15000);
             if (!end.finished)
-                KillProgram(pid);
+                session.KillSaver();
             EXPECT_TRUE(end.finished) << "still running";
             EXPECT_TRUE(end.signalled) << "exited with " << end.code;
             EXPECT_EQ(end.code, number);
@@ -437,8 +459,6 @@ TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
                     << name;
         }
     }
-    XCloseDisplay(display);
-    StopXvfb(&server);
 }
 
 }  // namespace

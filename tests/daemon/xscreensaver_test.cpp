@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
-#include "tests/support/x_session.h"
+#include "tests/support/x_fixture.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -71,7 +71,7 @@ int Command(const std::string& display, const char* what)
     return r.finished && !r.signalled ? r.code : -1;
 }
 
-class XScreenSaverDaemon : public ::testing::Test {
+class XScreenSaverDaemon : public XSessionTest {
 protected:
     // XScreenSaver refuses to start hacks as root: as root, the daemon and
     // its settings program run as an unprivileged user, who must be let in
@@ -82,9 +82,7 @@ protected:
         if (asRoot && (!getpwuid(NOBODY) || !OnPath("setpriv")))
             GTEST_SKIP() << "running as root with no unprivileged user (uid 65534 and setpriv) "
                             "to run XScreenSaver as";
-        ASSERT_TRUE(StartXvfb(width, height, &server, {"-ac"}));
-        display = XOpenDisplay(server.name.c_str());
-        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(Open(width, height, {"-ac"}));
         ASSERT_TRUE(PrepareDaemonHome(&daemon, asRoot ? NOBODY : geteuid()));
     }
 
@@ -101,17 +99,11 @@ protected:
 
     void TearDown() override
     {
-        if (daemon.pid > 0)
-            KillProgram(daemon.pid);
-        if (display)
-            XCloseDisplay(display);
-        StopXvfb(&server);
+        XSessionTest::TearDown();
         if (!daemon.dir.empty())
             fs::remove_all(daemon.dir);
     }
 
-    XvfbServer server = {};
-    Display* display = nullptr;
     Daemon daemon;
     bool asRoot = false;
 };
@@ -126,7 +118,7 @@ TEST_F(XScreenSaverDaemon, RunsWirloInItsWindowAndStopsIt)
     std::vector<std::string> argv = AsDaemonUser(
         {"sh", "-c", "exec xscreensaver -no-splash -verbose 2>>\"$1\"", "sh",
          daemon.dir + "/daemon.log"});
-    daemon.pid = SpawnProgram(argv, server.name);
+    daemon.pid = Start(argv);
     ASSERT_TRUE(WaitFor([&] { return Command(server.name, "-time") == 0; }, 30000))
         << "the daemon never answered";
     ASSERT_EQ(CountRunning(daemon.copy), 0);
@@ -236,7 +228,7 @@ TEST_F(XScreenSaverDaemon, SettingsPreviewPaneShowsTheKnot)
     if (IsSkipped() || HasFatalFailure())
         return;
     std::vector<std::string> argv = AsDaemonUser({"xscreensaver-settings"});
-    daemon.pid = SpawnProgram(argv, server.name);
+    daemon.pid = Start(argv);
 
     Window pane = 0;
     ASSERT_TRUE(WaitFor(

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
-#include "tests/support/x_session.h"
+#include "tests/support/x_fixture.h"
 
 #include <X11/Xlib.h>
 #include <csignal>
@@ -20,21 +20,15 @@ namespace {
 
 enum Ending { UNLOCKED, STOPPED };
 
-class XSecureLock : public ::testing::TestWithParam<Ending> {
+class XSecureLock : public XSessionTest, public ::testing::WithParamInterface<Ending> {
 protected:
     void TearDown() override
     {
-        if (locker > 0)
-            KillProgram(locker);
-        if (display)
-            XCloseDisplay(display);
-        StopXvfb(&server);
+        XSessionTest::TearDown();
         if (!dir.empty())
             fs::remove_all(dir);
     }
 
-    XvfbServer server = {};
-    Display* display = nullptr;
     pid_t locker = 0;
     std::string dir;
 };
@@ -47,9 +41,7 @@ TEST_P(XSecureLock, ShowsTheKnotAndLeavesNoWirloBehind)
 {
     if (!OnPath("xsecurelock"))
         GTEST_SKIP() << "xsecurelock is not installed (tools/install-deps.sh test installs it)";
-    ASSERT_TRUE(StartXvfb(800, 600, &server));
-    display = XOpenDisplay(server.name.c_str());
-    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(Open(800, 600));
     char pattern[] = "/tmp/wirlo-xsl.XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
@@ -63,8 +55,8 @@ TEST_P(XSecureLock, ShowsTheKnotAndLeavesNoWirloBehind)
     ASSERT_FALSE(error) << error.message();
 
     ASSERT_EQ(CountRunning(saver), 0);
-    locker = SpawnProgram({"xsecurelock"}, server.name,
-                          {"XSECURELOCK_SAVER=" + saver, "XSECURELOCK_AUTHPROTO=" + accept});
+    locker = Start({"xsecurelock"},
+                   {"XSECURELOCK_SAVER=" + saver, "XSECURELOCK_AUTHPROTO=" + accept});
     Picture screen;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -80,7 +72,6 @@ TEST_P(XSecureLock, ShowsTheKnotAndLeavesNoWirloBehind)
         kill(locker, SIGTERM);
     ExitResult end = WaitExit(locker, 30000);
     ASSERT_TRUE(end.finished) << "xsecurelock still runs";
-    locker = 0;
     if (GetParam() == UNLOCKED) {
         EXPECT_FALSE(end.signalled);
         EXPECT_EQ(end.code, 0) << "not unlocked";

@@ -106,13 +106,41 @@ TEST(PrincipalNormal, StaysFiniteWhereTheCurveLosesItsCurvature)
     }
 }
 
-TEST(PrincipalNormal, EqualsNormalizeWhereTheLengthIsUsable)
+// Circles and helices have known principal normals: towards the axis. And
+// the normal belongs to the curve, not to its parameter: running along it
+// faster, or speeding up, changes the derivatives but not the normal. (To
+// the bit, the mesh's normals are checked against the reference mesh.)
+TEST(PrincipalNormal, PointsToTheAxisOfCirclesAndHelicesAtAnySpeed)
 {
-    Vec3 d1 = {0.3f, -1.2f, 0.5f}, d2 = {-2, 0.25f, 1}, t, n, o, u, d, want;
-    Vec3Normalize(d1, t);
-    PrincipalNormal(d1, d2, t, n);
-    Vec3Scale((float)Vec3Dot(d1, d2), d1, o);
-    Vec3Scale((float)Vec3Dot(d1, d1), d2, u);
-    Vec3Normalize(Vec3Sub(u, o, d), want);
-    EXPECT_EQ(std::memcmp(&n, &want, sizeof n), 0);
+    struct Curve {
+        const char* what;
+        double radius, rise, angle;  // (r cos a, r sin a, rise a)
+    } curves[] = {
+        {"circle", 2, 0, 0.7},
+        {"helix", 1.5, 0.8, 2.1},
+        {"steep helix", 0.3, 4, -1.2},
+    };
+    for (const Curve& c : curves) {
+        for (double speed : {1.0, 3.5, 0.5}) {
+            for (double speedUp : {0.0, -0.5, 1.5}) {
+                SCOPED_TRACE(std::string(c.what) + " speed " + std::to_string(speed) +
+                             " speeding up " + std::to_string(speedUp));
+                double cs = std::cos(c.angle), sn = std::sin(c.angle);
+                // Reparametrised: d1' = s d1, d2' = s^2 d2 + s' d1.
+                Vec3 d1 = {(float)(-c.radius * sn * speed), (float)(c.radius * cs * speed),
+                           (float)(c.rise * speed)};
+                Vec3 d2 = {(float)(-c.radius * cs * speed * speed - c.radius * sn * speedUp),
+                           (float)(-c.radius * sn * speed * speed + c.radius * cs * speedUp),
+                           (float)(c.rise * speedUp)};
+                Vec3 t, n;
+                Vec3Normalize(d1, t);
+                PrincipalNormal(d1, d2, t, n);
+                // Float cancellation where speeding up dominates costs a few
+                // units in the sixth place.
+                EXPECT_NEAR(n.x, -cs, 1e-5);
+                EXPECT_NEAR(n.y, -sn, 1e-5);
+                EXPECT_NEAR(n.z, 0, 1e-5);
+            }
+        }
+    }
 }

@@ -26,11 +26,13 @@ TEST(Vec3, NormalizeWorksInPlaceAndApart)
 
 TEST(Vec3, NormalizeRoundsTheReciprocalToFloat)
 {
-    // 1/sqrt(3) in double differs from its float; the result must use the float.
-    Vec3 v = {1, 1, 1}, out;
-    float inverse = (float)(1.0 / std::sqrt(3.0));
+    // 1/sqrt(10) as a float is 0x1.43d136p-2, and three times that rounds
+    // to 0x1.e5b9d0p-1; 3/sqrt(10) rounded once would be 0x1.e5b9d2p-1.
+    Vec3 v = {3, 0, 1}, out;
     Vec3Normalize(v, out);
-    EXPECT_EQ(out.x, inverse);
+    EXPECT_EQ(out.x, 0x1.e5b9d0p-1f);
+    EXPECT_EQ(out.y, 0.0f);
+    EXPECT_EQ(out.z, 0x1.43d136p-2f);
 }
 
 TEST(Vec3, NormalizeOfZeroIsNotFinite)

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
-#include "tests/support/x_session.h"
+#include "tests/support/x_fixture.h"
 #include "wirlo_version.h"
 
 #include <algorithm>
@@ -157,14 +157,15 @@ TEST(DebianPackage, ItsFilesAreTheReleasesStrippedAndVersioned)
 
     // The packaged program runs with what its Depends names, and it is the
     // version the package says it is.
-    XvfbServer server = {};
-    ASSERT_TRUE(StartXvfb(320, 240, &server));
-    ExitResult result = RunProgram({saver.string(), "/a"}, server.name, 20000);
+    XSession session;
+    ASSERT_TRUE(session.Open(320, 240));
+    ExitResult result = RunProgram({saver.string(), "/a"}, session.server.name, 20000);
     EXPECT_TRUE(result.finished && !result.signalled);
     EXPECT_EQ(result.code, 255) << "/a does nothing and says so";
     ProgramOutput output;
-    result = RunProgramCapturing({saver.string(), "--version"}, server.name, 20000, &output);
-    StopXvfb(&server);
+    result = RunProgramCapturing({saver.string(), "--version"}, session.server.name, 20000,
+                                 &output);
+    session.Close();
     EXPECT_TRUE(result.finished && !result.signalled);
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(output.out, "wirlo " WIRLO_VERSION "\n");

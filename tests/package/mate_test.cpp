@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
-#include "tests/support/x_session.h"
+#include "tests/support/x_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -48,7 +48,7 @@ int HacksOn(const std::string& display)
     return count;
 }
 
-class MateSaver : public ::testing::Test {
+class MateSaver : public XSessionTest {
 protected:
     void SetUp() override
     {
@@ -66,10 +66,9 @@ protected:
         work = scratch / "session";
         fs::create_directories(work);
         ASSERT_EQ(std::system(("dpkg-deb -x '" DEB_FILE "' '" + unpacked.string() + "'").c_str()), 0);
-        ASSERT_TRUE(StartXvfb(800, 600, &server, {"-ac"}));
-        session = SpawnProgram({WIRLO_SOURCE_DIR "/tests/package/mate_session.sh", unpacked.string(),
-                                work.string()},
-                               server.name);
+        ASSERT_TRUE(Open(800, 600, {"-ac"}));
+        session = Start({WIRLO_SOURCE_DIR "/tests/package/mate_session.sh", unpacked.string(),
+                         work.string()});
         bool ready = WaitFor(
             [&] { return Answered("ready") || WaitExit(session, 0).finished; }, 60000);
         ExitResult early = WaitExit(session, 0);
@@ -84,12 +83,12 @@ protected:
 
     void TearDown() override
     {
+        // Asked to end first, so that the session takes its daemons with it.
         if (session > 0) {
             Send("end");
-            if (!WaitExit(session, 15000).finished)
-                KillProgram(session);
+            WaitExit(session, 15000);
         }
-        StopXvfb(&server);
+        XSessionTest::TearDown();
         if (!scratch.empty())
             fs::remove_all(scratch);
     }
@@ -119,14 +118,11 @@ protected:
     }
 
     fs::path scratch, unpacked, work;
-    XvfbServer server = {};
     pid_t session = 0;
 };
 
 TEST_F(MateSaver, ActivateShowsTheKnotAndDeactivateEndsIt)
 {
-    Display* display = XOpenDisplay(server.name.c_str());
-    ASSERT_NE(display, nullptr);
     ASSERT_TRUE(Command("activate")) << Logs();
     Picture screen;
     bool knot = WaitFor(
@@ -146,7 +142,6 @@ TEST_F(MateSaver, ActivateShowsTheKnotAndDeactivateEndsIt)
     ASSERT_TRUE(Command("deactivate")) << Logs();
     EXPECT_TRUE(WaitFor([&] { return HacksOn(server.name) == 0; }, 10000))
         << "Wirlo still runs after --deactivate";
-    XCloseDisplay(display);
 }
 
 }  // namespace

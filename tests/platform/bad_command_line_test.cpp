@@ -1,5 +1,7 @@
-// build/wirlo with command lines it cannot use: each ends at once with -1
-// (status 255) and never puts a window on the screen.
+// build/wirlo with screen-saver command lines it cannot use: each ends at
+// once with -1 (status 255) and never puts a window on the screen. Handles
+// that are no usable window, in either command line, are in the hack line's
+// table (tests/daemon/hack_line_test.cpp).
 #include "tests/saver/saver_session.h"
 
 namespace {
@@ -8,9 +10,6 @@ struct BadLine {
     const char* name;
     std::vector<std::string> args;
 };
-
-// A handle that names no window: one that existed a moment ago.
-const char* const VANISHED = "vanished";
 
 const BadLine BAD_LINES[] = {
     {"UnknownLetter", {"/x"}},
@@ -21,7 +20,6 @@ const BadLine BAD_LINES[] = {
     {"HandleWithTrailingJunk", {"/l", "12x"}},
     {"VeryLongArgument", {"/p", std::string(100000, '9')}},
     {"VeryLongWord", {std::string(100000, 'q')}},
-    {"PreviewOfVanishedWindow", {"/p", VANISHED}},
     {"PasswordIsNotForThisSystem", {"/a"}},
 };
 
@@ -30,23 +28,11 @@ void PrintTo(const BadLine& line, std::ostream* out)
     *out << line.name;
 }
 
-class BadCommandLine : public SaverSession, public ::testing::WithParamInterface<BadLine> {
-protected:
-    std::string VanishedWindow()
-    {
-        Window window = CreateHostWindow(display, 0, 0, 10, 10);
-        XDestroyWindow(display, window);
-        XSync(display, False);
-        return std::to_string(window);
-    }
-};
+class BadCommandLine : public SaverSession, public ::testing::WithParamInterface<BadLine> {};
 
 TEST_P(BadCommandLine, EndsWithMinusOneAndShowsNoWindow)
 {
-    std::vector<std::string> args = GetParam().args;
-    for (std::string& a : args)
-        if (a == VANISHED)
-            a = VanishedWindow();
+    const std::vector<std::string>& args = GetParam().args;
     // Every window the saver could make starts as a child of the root.
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);

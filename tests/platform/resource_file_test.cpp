@@ -405,6 +405,10 @@ TEST(DamagedResources, RecordsCutShortAtTheEndOfTheFile)
     }
 }
 
+// Every byte of the file overwritten in turn, and every question asked of
+// the result. There is nothing to expect of the answers: the test fails only
+// through the address sanitizer, which this program is built with, when a
+// read falls outside the damaged copy.
 TEST(DamagedResources, OverwrittenBytesNeverReadOutside)
 {
     std::vector<uint8_t> whole(Module().data, Module().data + Module().size);

@@ -22,6 +22,7 @@ TEST(SaverArgs, ModesFromTheFirstLetter)
         {"//--s", SAVER_MODE_FULL_SCREEN, false, 0},
         {"/p 4660", SAVER_MODE_PREVIEW, true, 4660},
         {"/P   4660  ", SAVER_MODE_PREVIEW, true, 4660},
+        {"\t/p\t4660\t", SAVER_MODE_PREVIEW, true, 4660},
         {"/l 77", SAVER_MODE_PREVIEW, true, 77},
         {"/p 0", SAVER_MODE_PREVIEW, true, 0},
         {"/p 4294967295", SAVER_MODE_PREVIEW, true, 4294967295u},

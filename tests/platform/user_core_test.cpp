@@ -13,7 +13,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -27,6 +26,13 @@ bool RefuseWindows;
 // The native windows that exist, each with its parent: ours made and not
 // destroyed, less those a test says went behind our back.
 std::map<HWND, HWND> NativeWindows;
+// The timers' clock: it moves only when the loop waits, or a test says so.
+int64_t NowMs;
+
+int64_t TestClock()
+{
+    return NowMs;
+}
 
 std::string Named(const char* call, HWND hwnd)
 {
@@ -102,7 +108,8 @@ bool TestProcessEvents()
     return true;
 }
 
-// Nothing native will ever come: waiting is sleeping until the timeout.
+// Nothing native will ever come: waiting is the clock moving on to the
+// timeout.
 void TestWait(int timeoutMs, int)
 {
     DriverCalls.push_back("wait " + std::to_string(timeoutMs));
@@ -111,8 +118,7 @@ void TestWait(int timeoutMs, int)
         PostQuitMessage(-1);
         return;
     }
-    timespec pause = {timeoutMs / 1000, (long)(timeoutMs % 1000) * 1000000};
-    nanosleep(&pause, nullptr);
+    NowMs += timeoutMs;
 }
 
 // Only what the tests watch; the rest is the null driver's.
@@ -158,6 +164,8 @@ protected:
     void SetUp() override
     {
         UseDriver(&TEST_DRIVER);
+        UseTimerClock(TestClock);
+        NowMs = 1000000;
         static ATOM registered = [] {
             WNDCLASS recording = {};
             recording.lpfnWndProc = RecordingProc;
@@ -222,21 +230,72 @@ TEST_F(UserCore, PostedMessagesComeInOrderBeforeQuitAndPaint)
     PendingEvents.push_back([hwnd] { UserWindowExposed(hwnd); });
     PostMessage(hwnd, WM_KEYDOWN, 1, 0);
     PostMessage(hwnd, WM_LBUTTONDOWN, 2, 0);
-    PostMessage(hwnd, WM_KEYDOWN, 3, 0);
-    for (WPARAM expected : {1u, 2u, 3u})
-        EXPECT_EQ(Next().wParam, expected);
+    // A burst of motion is the latest position; motion apart stays apart.
+    PostMessage(hwnd, WM_MOUSEMOVE, 3, MAKELPARAM(1, 1));
+    PostMessage(hwnd, WM_MOUSEMOVE, 3, MAKELPARAM(2, 3));
+    PostMessage(hwnd, WM_KEYDOWN, 4, 0);
+    PostMessage(hwnd, WM_MOUSEMOVE, 5, MAKELPARAM(4, 4));
+    EXPECT_FALSE(PostMessage((HWND)0x9999, WM_KEYDOWN, 0, 0))
+        << "a window not ours has no queue here";
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } expected[] = {{WM_KEYDOWN, 1, 0},
+                    {WM_LBUTTONDOWN, 2, 0},
+                    {WM_MOUSEMOVE, 3, MAKELPARAM(2, 3)},
+                    {WM_KEYDOWN, 4, 0},
+                    {WM_MOUSEMOVE, 5, MAKELPARAM(4, 4)}};
+    for (const auto& e : expected) {
+        MSG msg = Next();
+        EXPECT_EQ(msg.hwnd, hwnd);
+        EXPECT_EQ(msg.message, e.message);
+        EXPECT_EQ(msg.wParam, e.wParam);
+        EXPECT_EQ(msg.lParam, e.lParam);
+    }
     // With nothing posted the exposure is taken and becomes one WM_PAINT.
     MSG paint = Next();
     EXPECT_EQ(paint.message, (UINT)WM_PAINT);
     EXPECT_EQ(paint.hwnd, hwnd);
 
-    PostMessage(hwnd, WM_KEYDOWN, 4, 0);
+    PostMessage(hwnd, WM_KEYDOWN, 6, 0);
     PostQuitMessage(7);
-    EXPECT_EQ(Next().wParam, 4u) << "a message posted before the quit comes first";
+    EXPECT_EQ(Next().wParam, 6u) << "a message posted before the quit comes first";
     MSG quit;
     EXPECT_FALSE(GetMessage(&quit, nullptr, 0, 0));
     EXPECT_EQ(quit.message, (UINT)WM_QUIT);
     EXPECT_EQ(quit.wParam, 7u);
+}
+
+// As Windows: a repaint comes before a timer that is due at the same time.
+TEST_F(UserCore, PaintComesBeforeADueTimer)
+{
+    HWND hwnd = CreateSeen();
+    SetTimer(hwnd, 1, 50, nullptr);
+    NowMs += 50;
+    PendingEvents.push_back([hwnd] { UserWindowExposed(hwnd); });
+    MSG first = Next();
+    while (first.message == WM_SIZE)
+        first = Next();
+    EXPECT_EQ(first.message, (UINT)WM_PAINT);
+    EXPECT_EQ(Next().message, (UINT)WM_TIMER);
+}
+
+// A queue that is full refuses what comes next, and keeps what it has.
+TEST_F(UserCore, AFullQueueRefusesMoreAndKeepsItsMessages)
+{
+    HWND hwnd = Create(WS_POPUP);
+    int posted = 0;
+    while (PostMessage(hwnd, WM_KEYDOWN, (WPARAM)posted, 0) && posted < 100000)
+        ++posted;
+    EXPECT_GT(posted, 0);
+    EXPECT_LT(posted, 100000) << "the queue never filled";
+    EXPECT_FALSE(PostMessage(hwnd, WM_KEYDOWN, 0, 0));
+    for (int i = 0; i < posted; ++i) {
+        MSG msg = Next();
+        ASSERT_EQ(msg.message, (UINT)WM_KEYDOWN);
+        ASSERT_EQ(msg.wParam, (WPARAM)i) << "message " << i << " of " << posted;
+    }
 }
 
 TEST_F(UserCore, SizeChangesMergeIntoTheLatestAndAnUnchangedSizeIsNone)
@@ -256,6 +315,13 @@ TEST_F(UserCore, SizeChangesMergeIntoTheLatestAndAnUnchangedSizeIsNone)
     ASSERT_TRUE(GetClientRect(hwnd, &rect));
     EXPECT_EQ(rect.right, 320);
     EXPECT_EQ(rect.bottom, 240);
+
+    // Alone, with no change to merge it into, the same size again is no news.
+    PendingEvents.push_back([hwnd] {
+        UserWindowResized(hwnd, 320, 240);
+        PostMessage(hwnd, WM_KEYDOWN, 2, 0);
+    });
+    EXPECT_EQ(Next().message, (UINT)WM_KEYDOWN);
 }
 
 TEST_F(UserCore, RefusedCreationLeavesNoWindow)
@@ -432,26 +498,43 @@ TEST_F(UserCore, SetTimerWithTheSameIdReplacesItsPeriod)
 {
     HWND hwnd = CreateSeen();
     EXPECT_EQ(SetTimer(hwnd, 5, 60000, nullptr), 5u);
-    EXPECT_GT(TimerTimeoutMs(), 1000);
+    EXPECT_EQ(TimerTimeoutMs(), 60000);
+    // Were the first not replaced, it would still be due first.
     EXPECT_EQ(SetTimer(hwnd, 5, 20, nullptr), 5u);
-    EXPECT_LE(TimerTimeoutMs(), 20);
+    EXPECT_EQ(SetTimer(hwnd, 6, 30000, nullptr), 6u);
+    EXPECT_EQ(TimerTimeoutMs(), 20);
     MSG tick = Next();
     EXPECT_EQ(tick.message, (UINT)WM_TIMER);
     EXPECT_EQ(tick.wParam, 5u);
+    EXPECT_EQ(tick.time, (DWORD)NowMs) << "a tick is stamped with the time it was taken";
+    EXPECT_EQ(DriverCalls.back(), "wait 20");
     EXPECT_TRUE(KillTimer(hwnd, 5));
-    EXPECT_FALSE(KillTimer(hwnd, 5));
+    EXPECT_FALSE(KillTimer(hwnd, 5)) << "there was only one timer 5";
+    EXPECT_EQ(TimerTimeoutMs(), 30000 - 20) << "the other timer kept its time";
+    EXPECT_TRUE(KillTimer(hwnd, 6));
     EXPECT_EQ(TimerTimeoutMs(), -1);
+}
+
+TEST_F(UserCore, PeriodsUnderTenMillisecondsAreRaisedToTen)
+{
+    HWND hwnd = CreateSeen();
+    SetTimer(hwnd, 1, 1, nullptr);
+    EXPECT_EQ(TimerTimeoutMs(), 10);
+    SetTimer(hwnd, 1, 0, nullptr);
+    EXPECT_EQ(TimerTimeoutMs(), 10);
 }
 
 TEST_F(UserCore, MissedTicksCollapseIntoOne)
 {
     HWND hwnd = CreateSeen();
     SetTimer(hwnd, 1, 200, nullptr);
-    timespec late = {0, 700 * 1000 * 1000};
-    nanosleep(&late, nullptr);
+    NowMs += 700;  // busy elsewhere for three periods and a half
+    EXPECT_EQ(TimerTimeoutMs(), 0);
     EXPECT_EQ(Next().message, (UINT)WM_TIMER);
-    // Three periods went by; the next tick is one period from the last.
-    EXPECT_GT(TimerTimeoutMs(), 0);
+    // The next tick is one period from the last, not one owed period later.
+    EXPECT_EQ(TimerTimeoutMs(), 200);
+    EXPECT_EQ(Next().message, (UINT)WM_TIMER);
+    EXPECT_EQ(DriverCalls.back(), "wait 200");
 }
 
 TEST_F(UserCore, TimersOfAWindowNoOneCanSeeAreHeld)

@@ -9,7 +9,6 @@
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -198,69 +197,6 @@ TEST_F(Win32Subset, DestroyTellsTheParentFirstWhileItsChildrenStillExist)
     EXPECT_TRUE(MessagesOf(child).empty());
 }
 
-TEST_F(Win32Subset, PostedMessagesComeInOrderWithPointerMotionMerged)
-{
-    HWND hwnd = Create(WS_POPUP, 10, 10);
-    PostMessage(hwnd, WM_KEYDOWN, 1, 0);
-    PostMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
-    PostMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(2, 3));
-    PostMessage(hwnd, WM_KEYDOWN, 2, 0);
-    PostQuitMessage(7);
-    EXPECT_FALSE(PostMessage(Handle(OtherClientWindow(5, 5)), WM_KEYDOWN, 0, 0))
-        << "another client's window has no queue here";
-
-    MSG msg;
-    const struct {
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-    } expected[] = {
-        {WM_KEYDOWN, 1, 0}, {WM_MOUSEMOVE, 0, MAKELPARAM(2, 3)}, {WM_KEYDOWN, 2, 0}};
-    for (const auto& e : expected) {
-        ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), TRUE);
-        EXPECT_EQ(msg.hwnd, hwnd);
-        EXPECT_EQ(msg.message, e.message);
-        EXPECT_EQ(msg.wParam, e.wParam);
-        EXPECT_EQ(msg.lParam, e.lParam);
-    }
-    ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), FALSE);
-    EXPECT_EQ(msg.message, (UINT)WM_QUIT);
-    EXPECT_EQ(msg.wParam, 7u);
-    DestroyWindow(hwnd);
-}
-
-TEST_F(Win32Subset, SetTimerWithTheSameIdReplacesTheTimer)
-{
-    HWND hwnd = Create(WS_POPUP, 10, 10);
-    // Were the first not replaced, the slow guard would come first.
-    SetTimer(hwnd, 1, 600000, nullptr);
-    SetTimer(hwnd, 1, 20, nullptr);
-    SetTimer(hwnd, 2, 300000, nullptr);
-    MSG msg;
-    ASSERT_TRUE(NextMessage(&msg));
-    EXPECT_EQ(msg.message, (UINT)WM_TIMER);
-    EXPECT_EQ(msg.wParam, 1u);
-    EXPECT_TRUE(KillTimer(hwnd, 1));
-    EXPECT_FALSE(KillTimer(hwnd, 1)) << "there was only one timer 1";
-    EXPECT_TRUE(KillTimer(hwnd, 2));
-    DestroyWindow(hwnd);
-}
-
-TEST_F(Win32Subset, MissedTicksCollapseIntoOne)
-{
-    HWND hwnd = Create(WS_POPUP, 10, 10);
-    SetTimer(hwnd, 1, 10, nullptr);
-    // Busy elsewhere for ten periods.
-    timespec busy = {0, 100 * 1000 * 1000};
-    nanosleep(&busy, nullptr);
-    MSG msg;
-    ASSERT_TRUE(NextMessage(&msg));
-    EXPECT_EQ(msg.message, (UINT)WM_TIMER);
-    EXPECT_GT(TimerTimeoutMs(), 0) << "no second tick is owed";
-    DestroyWindow(hwnd);
-    EXPECT_EQ(TimerTimeoutMs(), -1) << "the window's timer went with it";
-}
-
 TEST_F(Win32Subset, UserInputBecomesWindowMessages)
 {
     // A full-screen-style window takes the keyboard and pointer itself.
@@ -328,12 +264,12 @@ TEST_F(Win32Subset, ChildOfAnotherClientsWindowEndsWithIt)
     EXPECT_FALSE(GetClientRect(Handle(host), &client)) << "a vanished window has no size";
 }
 
-enum Concealment { IN_VIEW, NO_SIZE, HOST_UNMAPPED, HOSTS_PARENT_UNMAPPED, COVERED };
+enum Concealment { IN_VIEW, NO_SIZE, HOST_UNMAPPED, HOSTS_PARENT_UNMAPPED, COVERED, PARTLY_COVERED };
 
 // Another client's windows over or around ours: a top-level, the host inside
-// it, and a window that covers them.
+// it, a window that covers them and one that covers a corner.
 struct Scene {
-    Window outer, host, cover;
+    Window outer, host, cover, corner;
 };
 
 void Conceal(const Scene& scene, Concealment how, HWND ours, bool concealed)
@@ -354,6 +290,9 @@ void Conceal(const Scene& scene, Concealment how, HWND ours, bool concealed)
         break;
     case COVERED:
         concealed ? XMapRaised(other, scene.cover) : XUnmapWindow(other, scene.cover);
+        break;
+    case PARTLY_COVERED:
+        concealed ? XMapRaised(other, scene.corner) : XUnmapWindow(other, scene.corner);
         break;
     }
     XSync(other, False);
@@ -376,6 +315,7 @@ TEST_F(Win32Subset, TimersOfAWindowNoOneCanSeeAreHeld)
         {"host unmapped", true, 120, HOST_UNMAPPED, true},
         {"host's parent unmapped", true, 120, HOSTS_PARENT_UNMAPPED, true},
         {"covered by another client's window", true, 120, COVERED, true},
+        {"partly covered", true, 120, PARTLY_COVERED, false},
     };
     Display* other = OtherClient();
     for (const auto& c : cases) {
@@ -389,6 +329,9 @@ TEST_F(Win32Subset, TimersOfAWindowNoOneCanSeeAreHeld)
         scene.cover = XCreateWindow(other, DefaultRootWindow(other), 0, 0, 300, 300, 0,
                                     CopyFromParent, InputOutput, CopyFromParent,
                                     CWOverrideRedirect, &attributes);
+        scene.corner = XCreateWindow(other, DefaultRootWindow(other), 0, 0, 40, 40, 0,
+                                     CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect, &attributes);
         XSync(other, False);
         HWND hwnd = Create(WS_CHILD | (c.shown ? WS_VISIBLE : 0), c.width, 80, Handle(scene.host));
         ASSERT_NE(hwnd, nullptr);
@@ -403,6 +346,7 @@ TEST_F(Win32Subset, TimersOfAWindowNoOneCanSeeAreHeld)
         EXPECT_GT(TimerTimeoutMs(), 0) << "seen again";
         DestroyWindow(hwnd);
         XDestroyWindow(other, scene.cover);
+        XDestroyWindow(other, scene.corner);
         XDestroyWindow(other, scene.outer);
         XSync(other, False);
     }

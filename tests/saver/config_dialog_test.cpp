@@ -15,7 +15,7 @@
 
 #include "platform/user/resources.h"
 #include "tests/saver/dialog_units.h"
-#include "tests/support/x_session.h"
+#include "tests/support/x_fixture.h"
 
 constexpr int TIMEOUT_MS = 30000;
 
@@ -83,41 +83,23 @@ static Window ReadTransientFor(Display* display, Window window)
     return owner;
 }
 
-class ConfigureDialog : public ::testing::Test {
+class ConfigureDialog : public XSessionTest {
 protected:
-    XvfbServer server = {};
-    Display* display = nullptr;
     pid_t pid = 0;
     Window dialog = None;
     uint32_t idleFace = 0;
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(StartXvfb(1024, 768, &server));
-        display = XOpenDisplay(server.name.c_str());
-        ASSERT_NE(display, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (pid > 0 && !WaitExit(pid, 0).finished)
-            KillProgram(pid);
-        if (display)
-            XCloseDisplay(display);
-        StopXvfb(&server);
-    }
+    void SetUp() override { ASSERT_TRUE(XSession::Open(1024, 768)); }
 
     // Starts wirlo with these arguments (its standard error into errorFile,
     // if one is named) and waits for its dialog to be on the screen with the
     // keyboard focus and its button drawn, ready for input.
     void Open(const std::vector<std::string>& args, const std::string& errorFile = "")
     {
-        std::vector<std::string> argv = {WirloPath()};
-        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> launcher;
         if (!errorFile.empty())
-            argv.insert(argv.begin(), {"/bin/sh", "-c", "f=$1; shift; exec \"$@\" 2>\"$f\"",
-                                       "sh", errorFile});
-        pid = SpawnProgram(argv, server.name);
+            launcher = {"/bin/sh", "-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errorFile};
+        pid = StartSaver(args, {}, launcher);
         ASSERT_TRUE(WaitFor(
             [&] {
                 dialog = FindWindowByName(display, "Wirlo");

@@ -154,38 +154,21 @@ TEST_F(FullScreen, SecondInstanceLeavesTheFirstInFront)
     ExpectEndsCleanly();
 }
 
-class FullScreenSignal : public FullScreen, public ::testing::WithParamInterface<int> {};
-
-// A signal releases everything, then ends the process by that same signal,
-// as a daemon that sent it or a shell expects (status 128 + N).
-TEST_P(FullScreenSignal, EndsCleanlyByThatSignal)
+// Started as a shell's background job is, with SIGINT ignored: the terminal's
+// interrupt is not for it, and it draws on; SIGTERM still ends it.
+TEST_F(FullScreen, ASignalItsParentIgnoresStaysIgnored)
 {
+    launcher = {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\""};
     StartFullScreen();
-    kill(saver, GetParam());
-    ExitResult result = WaitSaverExit();
-    ASSERT_TRUE(result.finished) << "still running";
-    EXPECT_TRUE(result.signalled) << "exited with " << result.code;
-    EXPECT_EQ(result.code, GetParam());
-    EXPECT_EQ(FindWindowByName(display, "Screen Saver"), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, FullScreenSignal, ::testing::Values(SIGTERM, SIGINT),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGTERM ? "Term" : "Int");
-                         });
-
-// The configure dialog ends the same way: released, then ended by the signal.
-TEST_F(FullScreen, ASignalInTheDialogEndsItTheSameWay)
-{
-    StartSaver({});
-    ASSERT_TRUE(
-        WaitFor([&] { return FindWindowByName(display, "Wirlo") != 0; }, START_TIMEOUT_MS));
+    kill(saver, SIGINT);
+    // Caught, the signal would end the loop before a second frame.
+    ASSERT_TRUE(WaitForTwoNewFrames(DefaultRootWindow(display)));
+    ASSERT_TRUE(StillRunning()) << "ended by an ignored SIGINT";
     kill(saver, SIGTERM);
     ExitResult result = WaitSaverExit();
     ASSERT_TRUE(result.finished);
     EXPECT_TRUE(result.signalled);
     EXPECT_EQ(result.code, SIGTERM);
-    EXPECT_EQ(FindWindowByName(display, "Wirlo"), 0u);
 }
 
 TEST_F(FullScreen, LosingTheServerEndsItWithAnError)

@@ -7,7 +7,7 @@
 // gtest first: X11's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
-#include "tests/support/x_session.h"
+#include "tests/support/x_fixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,24 +50,10 @@ void PrintTo(const GlFailure& failure, std::ostream* out)
     *out << failure.name;
 }
 
-class GlUnavailable : public ::testing::TestWithParam<GlFailure> {
+class GlUnavailable : public XSessionTest, public ::testing::WithParamInterface<GlFailure> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(StartXvfb(WIDTH, HEIGHT, &server, GetParam().serverArgs));
-        display = XOpenDisplay(server.name.c_str());
-        ASSERT_NE(display, nullptr);
-    }
+    void SetUp() override { ASSERT_TRUE(Open(WIDTH, HEIGHT, GetParam().serverArgs)); }
 
-    void TearDown() override
-    {
-        if (display)
-            XCloseDisplay(display);
-        StopXvfb(&server);
-    }
-
-    XvfbServer server{};
-    Display* display = nullptr;
 };
 
 TEST_P(GlUnavailable, EndsWithMinusOneAfterOneLineSayingWhatIsMissing)

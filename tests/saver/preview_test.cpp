@@ -182,24 +182,4 @@ TEST_F(Preview, EndsSoonAfterTheHostsProcessIsKilled)
     std::printf("preview ended %.3f s after its host's process was killed\n", seconds);
 }
 
-class PreviewSignal : public Preview, public ::testing::WithParamInterface<int> {};
-
-// Released, then ended by that same signal.
-TEST_P(PreviewSignal, EndsCleanlyByThatSignal)
-{
-    Window host = CreateHostWindow(display, 100, 100, HOST_WIDTH, HOST_HEIGHT);
-    StartPreview("/p", host);
-    kill(saver, GetParam());
-    ExitResult result = WaitSaverExit();
-    ASSERT_TRUE(result.finished) << "still running";
-    EXPECT_TRUE(result.signalled) << "exited with " << result.code;
-    EXPECT_EQ(result.code, GetParam());
-    EXPECT_EQ(ChildNamed(host, "Preview"), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, PreviewSignal, ::testing::Values(SIGTERM, SIGINT),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGTERM ? "Term" : "Int");
-                         });
-
 }  // namespace

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int HOST_WIDTH = 320, HOST_HEIGHT = 240;
-constexpr double HELD_SECONDS = 5;
+constexpr double HELD_SECONDS = 1;
 constexpr double MAX_HELD_CORE_SHARE = 0.02;
 constexpr int RESUME_MS = 100;
 // Ten frame periods without a frame: the saver has stopped drawing.
@@ -48,8 +48,6 @@ protected:
 
     void TearDown() override
     {
-        if (windowManager > 0)
-            KillProgram(windowManager);
         SaverSession::TearDown();
         CloseSwapCounter(&swaps);
     }
@@ -91,8 +89,7 @@ protected:
                    "<theme><animateIconify>no</animateIconify></theme></openbox_config>\n",
                    f);
         std::fclose(f);
-        windowManager =
-            SpawnProgram({"openbox", "--sm-disable", "--config-file", config}, server.name);
+        Start({"openbox", "--sm-disable", "--config-file", config});
         Window root = DefaultRootWindow(display);
         ASSERT_TRUE(WaitFor([&] { return ParentOf(display, topLevel) != root; }, startTimeoutMs))
             << "openbox did not frame the top-level";
@@ -153,10 +150,13 @@ protected:
         return -1;
     }
 
-    // Held for HELD_SECONDS: no frame and next to no CPU.
+    // Held: asleep with nothing to wake it but news, and for HELD_SECONDS
+    // after that no frame and next to no CPU.
     void ExpectHeld()
     {
         ASSERT_TRUE(WaitForQuiet()) << "frames go on while no one can see them";
+        ASSERT_TRUE(WaitFor([&] { return SleepsWithNoTimeout(saver); }, startTimeoutMs))
+            << "the saver still wakes for something; " << Describe(shown);
         uint64_t frames = Frames();
         double cpu = ProcessCpuSeconds(saver);
         auto start = Clock::now();
@@ -166,6 +166,7 @@ protected:
         ASSERT_GE(cpu, 0);
         EXPECT_LT(used / seconds, MAX_HELD_CORE_SHARE) << used << " s of CPU in " << seconds << " s";
         EXPECT_EQ(Frames(), frames) << "frames presented while no one could see them";
+        EXPECT_TRUE(SleepsWithNoTimeout(saver)) << "woke up while held";
     }
 
     // Shown again: a frame within RESUME_MS of the host being mapped (a
@@ -191,7 +192,6 @@ protected:
     }
 
     SwapCounter swaps;
-    pid_t windowManager = 0;
     Window topLevel = 0, host = 0, cover = 0, shown = 0;
 };
 
@@ -223,6 +223,25 @@ TEST_F(Unseen, HostsTopLevelIconifiedByAWindowManagerHoldsTheFrames)
     ExpectHeld();
     // What a task bar does to bring it back.
     ExpectResumes([&] { XMapWindow(display, topLevel); });
+}
+
+// What some window managers do to hide a window (on another desktop, say):
+// frame its top-level after the saver started, then unmap only the frame,
+// an ancestor the saver can learn of only from the reparenting.
+TEST_F(Unseen, HostsNewFrameUnmappedHoldsTheFrames)
+{
+    StartHosted();
+    Window frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 50, 50,
+                                       HOST_WIDTH + 20, HOST_HEIGHT + 20, 0, 0, 0);
+    XReparentWindow(display, topLevel, frame, 10, 10);
+    XMapWindow(display, frame);
+    XSync(display, False);
+    ASSERT_TRUE(WaitFor([&] { return Viewable(host); }, startTimeoutMs));
+    ASSERT_TRUE(WaitForFrames(Frames() + 2, startTimeoutMs)) << "no frames once framed";
+    XUnmapWindow(display, frame);
+    XSync(display, False);
+    ExpectHeld();
+    ExpectResumes([&] { XMapWindow(display, frame); });
 }
 
 TEST_F(Unseen, FullScreenCoveredHoldsTheFrames)

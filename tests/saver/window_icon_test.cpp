@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/user/resources.h"
-#include "tests/support/x_session.h"
+#include "tests/support/x_fixture.h"
 
 constexpr int TIMEOUT_MS = 30000;
 
@@ -31,21 +31,7 @@ static std::vector<unsigned long> NetWmIcon(Display* display, Window window)
 }
 
 // A private server and the saver on it, both ended on every path.
-class SaverWindow : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        if (pid > 0)
-            KillProgram(pid);
-        if (display)
-            XCloseDisplay(display);
-        StopXvfb(&server);
-    }
-
-    XvfbServer server = {};
-    Display* display = nullptr;
-    pid_t pid = 0;
-};
+using SaverWindow = XSessionTest;
 
 TEST_F(SaverWindow, CarriesIconOneHundred)
 {
@@ -53,16 +39,14 @@ TEST_F(SaverWindow, CarriesIconOneHundred)
     int width = 0, height = 0;
     ASSERT_TRUE(DecodeGroupIcon(ModuleResources(), 100, argb, &width, &height));
 
-    ASSERT_TRUE(StartXvfb(640, 480, &server));
-    display = XOpenDisplay(server.name.c_str());
-    ASSERT_NE(display, nullptr);
-    pid = SpawnProgram({WirloPath(), "/s"}, server.name);
-    Window saver = None;
+    ASSERT_TRUE(Open(640, 480));
+    StartSaver({"/s"});
+    Window saverWindow = None;
     std::vector<unsigned long> icon;
     EXPECT_TRUE(WaitFor(
         [&] {
-            saver = FindWindowByName(display, "Screen Saver");
-            icon = saver ? NetWmIcon(display, saver) : std::vector<unsigned long>();
+            saverWindow = FindWindowByName(display, "Screen Saver");
+            icon = saverWindow ? NetWmIcon(display, saverWindow) : std::vector<unsigned long>();
             return !icon.empty();
         },
         TIMEOUT_MS))

@@ -9,9 +9,8 @@
 // gtest first: X11's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
-#include "tests/saver/saver_session.h"
+#include "tests/support/x_fixture.h"
 #include "tests/support/x_proxy.h"
-#include "tests/support/x_session.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -33,47 +32,26 @@ namespace {
 constexpr int WAIT_MS = 30000;  // generous: a loaded two-core machine gets there
 constexpr int HOST_WIDTH = 320, HOST_HEIGHT = 240;
 
-struct Session;
-void Close(Session* s);
-
 // A private server with the test's own connection, and the saver on it,
 // ended when the session goes out of scope, also after a failed assertion.
-struct Session {
-    XvfbServer server{};
-    Display* display = nullptr;
-    pid_t saver = 0;
-    ~Session() { Close(this); }
-};
+using Session = XSession;
 
 bool Open(Session* s)
 {
-    if (!StartXvfb(1024, 768, &s->server))
-        return false;
-    s->display = XOpenDisplay(s->server.name.c_str());
-    return s->display != nullptr;
+    return s->Open(1024, 768);
 }
 
 void Close(Session* s)
 {
-    if (s->saver > 0)
-        KillProgram(s->saver);
-    // A test may have stopped the server; a stopped one cannot end.
-    if (s->server.pid > 0)
-        kill(s->server.pid, SIGCONT);
-    if (s->display)
-        XCloseDisplay(s->display);
-    StopXvfb(&s->server);
-    s->display = nullptr;
-    s->saver = 0;
+    s->Close();
 }
 
 // The saver's end, which must come by itself: an unfinished one is killed.
 ExitResult End(Session* s)
 {
-    ExitResult result = WaitExit(s->saver, WAIT_MS);
+    ExitResult result = s->WaitSaverExit(WAIT_MS);
     if (!result.finished)
-        KillProgram(s->saver);
-    s->saver = 0;
+        s->KillSaver();
     return result;
 }
 
@@ -88,13 +66,11 @@ std::string Describe(const ExitResult& r)
 // For a failure message: whether the saver is still there, and how it ended.
 std::string SaverState(Session* s, Window window)
 {
-    if (s->saver <= 0)
+    if (s->saver <= 0 && !s->ended.finished)
         return "no saver started";
-    ExitResult r = WaitExit(s->saver, 0);
-    if (!r.finished)
-        return "the saver is still running; " + DescribeStall(s->display, window, s->saver);
-    s->saver = 0;
-    return "the saver ended: " + Describe(r);
+    if (s->SaverRunning())
+        return "the saver is still running; " + s->Describe(window);
+    return "the saver ended: " + Describe(s->ended);
 }
 
 bool ShowsKnotIn(Display* display, Window window)
@@ -139,11 +115,9 @@ const HostMode DAEMON_WINDOW = {"daemon window", {"-window-id"}};
 
 pid_t StartOn(Session* s, const HostMode& mode, Window host)
 {
-    std::vector<std::string> argv = {WirloPath()};
-    argv.insert(argv.end(), mode.args.begin(), mode.args.end());
-    argv.push_back(std::to_string(host));
-    s->saver = SpawnProgram(argv, s->server.name);
-    return s->saver;
+    std::vector<std::string> args = mode.args;
+    args.push_back(std::to_string(host));
+    return s->StartSaver(args);
 }
 
 // ---------------------------------------------------------------------------
@@ -183,7 +157,7 @@ TEST_P(ServerGone, EndsPromptlyWithAnErrorAndNoSignal)
         ASSERT_TRUE(Open(&s));
         Window watched = DefaultRootWindow(s.display);
         if (loss.fullScreen) {
-            s.saver = SpawnProgram({WirloPath(), "/s"}, s.server.name);
+            s.StartSaver({"/s"});
         } else {
             watched = CreateHostWindow(s.display, 50, 50, HOST_WIDTH, HOST_HEIGHT);
             StartOn(&s, *loss.mode, watched);
@@ -194,8 +168,9 @@ TEST_P(ServerGone, EndsPromptlyWithAnErrorAndNoSignal)
         if (loss.hostUnmapped) {
             XUnmapWindow(s.display, watched);
             XSync(s.display, False);
-            // Time for the news to reach the saver.
-            usleep(200 * 1000);
+            // The news reached the saver: it sleeps with nothing to wake it.
+            ASSERT_TRUE(WaitFor([&] { return SleepsWithNoTimeout(s.saver); }, WAIT_MS))
+                << SaverState(&s, watched);
         }
 
         // The host must outlive the server: closing the connection that made
@@ -924,12 +899,12 @@ TEST_P(SignalWhileServerSilent, EndsWithinASecondByThatSignal)
         ASSERT_EQ(XGrabKeyboard(s.display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime),
                   GrabSuccess);
         XSync(s.display, False);
-        s.saver = SpawnProgram({WirloPath(), "/s"}, s.server.name);
+        s.StartSaver({"/s"});
         ASSERT_TRUE(WaitFor([&] { return FindWindowByName(s.display, "Screen Saver") != 0; },
                             WAIT_MS))
             << SaverState(&s, root);
     } else {
-        s.saver = SpawnProgram({WirloPath(), "/s"}, s.server.name);
+        s.StartSaver({"/s"});
         ASSERT_TRUE(ShowsKnotIn(s.display, root)) << SaverState(&s, root);
         if (hostile.hostility == SERVER_STOPPED) {
             kill(s.server.pid, SIGSTOP);

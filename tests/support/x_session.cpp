@@ -231,9 +231,27 @@ std::string DescribeStall(Display* display, Window window, pid_t pid)
     out += std::string("saver: ") + cpu + status;
     if (OnPath("gdb"))
         out += CaptureCommand("gdb -q -batch -p " + std::to_string(pid) +
-                              " -ex 'bt 10' -ex 'p Windows' -ex \"p 'timers.cpp'::Timers\""
-                              " 2>/dev/null | grep -v '^\\[' | head -60");
+                              " -ex 'bt 10' -ex 'p UserWindows' -ex 'p NativeWindows'"
+                              " -ex \"p 'timers.cpp'::Timers\""
+                              " 2>/dev/null | grep -v '^\\[' | head -80");
     return out;
+}
+
+bool SleepsWithNoTimeout(pid_t pid)
+{
+    // "number arg1 arg2 arg3 ...", or "running"; poll's third argument is
+    // its timeout, an int.
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string fds, count, timeout;
+    if (!(file >> number >> fds >> count >> timeout))
+        return false;
+    constexpr long POLL = 7, PPOLL = 271;  // x86-64 numbers
+    unsigned long value = std::stoul(timeout, nullptr, 16);
+    if (number == POLL)
+        return (value & 0xFFFFFFFFul) == 0xFFFFFFFFul;
+    // ppoll's third argument is a pointer to the timeout: null for none.
+    return number == PPOLL && value == 0;
 }
 
 bool OnPath(const std::string& program)

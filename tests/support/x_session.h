@@ -58,6 +58,11 @@ std::string CaptureCommand(const std::string& command, int* status = nullptr);
 // tables.
 std::string DescribeStall(Display* display, Window window, pid_t pid);
 
+// Whether the main thread of a program sleeps in poll() with no timeout:
+// nothing but what it polls for will wake it. For a saver, its frames are
+// held and it has noticed all the news it was sent.
+bool SleepsWithNoTimeout(pid_t pid);
+
 // Whether a program is on $PATH.
 bool OnPath(const std::string& program);
 // Processes running the program at path (their argv[0]), found as ps finds them.
