@@ -88,11 +88,12 @@ static bool LoadDialogTemplate(LPCSTR name)
     TemplateName(name, text, sizeof text);
     ByteSpan data;
     if (!name || (UINT_PTR)name > 0xFFFF ||
-        !FindResourceData(ModuleResources(), RES_TYPE_DIALOG, (uint16_t)(UINT_PTR)name, &data)) {
+        !UserFindResourceData(UserModuleResources(), RES_TYPE_DIALOG, (uint16_t)(UINT_PTR)name,
+                              &data)) {
         ReportLine("no dialog template %s among the module's resources", text);
         return false;
     }
-    if (!ParseDialogTemplate(data, &Template)) {
+    if (!UserParseDialogTemplate(data, &Template)) {
         ReportLine("dialog template %s is damaged or of a kind not read here", text);
         return false;
     }

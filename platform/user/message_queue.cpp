@@ -146,7 +146,7 @@ BOOL GetMessage(MSG* msg, HWND, UINT, UINT)
             continue;
         if (TakePaint(msg) || UserTakeDueTimer(msg))
             return TRUE;
-        Driver().waitForEvents(TimerTimeoutMs(), UserSignalPipe());
+        Driver().waitForEvents(UserTimerTimeoutMs(), UserSignalPipe());
     }
 }
 

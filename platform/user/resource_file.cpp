@@ -149,7 +149,7 @@ static void ReadNameOrOrdinal(Reader& r, DialogName* name)
     }
 }
 
-bool NextResourceRecord(ByteSpan file, size_t* offset, ResourceRecord* record)
+bool UserNextResourceRecord(ByteSpan file, size_t* offset, ResourceRecord* record)
 {
     Reader r = StartReading(file, *offset);
     uint32_t dataSize = ReadDword(r);
@@ -179,11 +179,11 @@ bool NextResourceRecord(ByteSpan file, size_t* offset, ResourceRecord* record)
     return true;
 }
 
-bool FindResourceData(ByteSpan file, uint16_t type, uint16_t name, ByteSpan* data)
+bool UserFindResourceData(ByteSpan file, uint16_t type, uint16_t name, ByteSpan* data)
 {
     size_t offset = 0;
     ResourceRecord record;
-    while (NextResourceRecord(file, &offset, &record)) {
+    while (UserNextResourceRecord(file, &offset, &record)) {
         if (!record.typeNamed && !record.nameNamed && record.type == type &&
             record.name == name) {
             *data = record.data;
@@ -193,7 +193,7 @@ bool FindResourceData(ByteSpan file, uint16_t type, uint16_t name, ByteSpan* dat
     return false;
 }
 
-int ReadResourceString(ByteSpan file, unsigned id, char* buffer, int size)
+int UserReadResourceString(ByteSpan file, unsigned id, char* buffer, int size)
 {
     if (size > 0)
         buffer[0] = '\0';
@@ -201,7 +201,7 @@ int ReadResourceString(ByteSpan file, unsigned id, char* buffer, int size)
     // Strings live sixteen to a block, block n + 1 holding ids 16n .. 16n + 15,
     // each a count of UTF-16 units followed by that many units.
     if (size <= 0 || id > 0xFFFF ||
-        !FindResourceData(file, RES_TYPE_STRING, (uint16_t)(id / 16 + 1), &block))
+        !UserFindResourceData(file, RES_TYPE_STRING, (uint16_t)(id / 16 + 1), &block))
         return 0;
     Reader r = StartReading(block);
     for (unsigned i = 0; i < id % 16; ++i)
@@ -227,7 +227,7 @@ static void ReadDialogItem(Reader& r, DialogItem* item)
     Skip(r, ReadWord(r));  // creation data
 }
 
-bool ParseDialogTemplate(ByteSpan data, DialogTemplate* dialog)
+bool UserParseDialogTemplate(ByteSpan data, DialogTemplate* dialog)
 {
     Reader r = StartReading(data);
     dialog->style = ReadDword(r);
@@ -341,12 +341,12 @@ static bool DecodeIconImage(ByteSpan image, uint32_t* argb, int* width, int* hei
     return true;
 }
 
-bool DecodeGroupIcon(ByteSpan file, uint16_t groupId, uint32_t* argb, int* width, int* height)
+bool UserDecodeGroupIcon(ByteSpan file, uint16_t groupId, uint32_t* argb, int* width, int* height)
 {
     ByteSpan group, image;
     GroupEntry entry;
-    return FindResourceData(file, RES_TYPE_GROUP_ICON, groupId, &group) &&
+    return UserFindResourceData(file, RES_TYPE_GROUP_ICON, groupId, &group) &&
            ChooseGroupEntry(group, &entry) &&
-           FindResourceData(file, RES_TYPE_ICON, entry.iconId, &image) &&
+           UserFindResourceData(file, RES_TYPE_ICON, entry.iconId, &image) &&
            DecodeIconImage(image, argb, width, height);
 }

@@ -29,15 +29,15 @@ struct ResourceRecord {
 
 // Reads the record at *offset and moves *offset past it. False at the end of
 // the file or at the first damaged record.
-bool NextResourceRecord(ByteSpan file, size_t* offset, ResourceRecord* record);
+bool UserNextResourceRecord(ByteSpan file, size_t* offset, ResourceRecord* record);
 
 // The data of the first record with these numeric type and name, any language.
-bool FindResourceData(ByteSpan file, uint16_t type, uint16_t name, ByteSpan* data);
+bool UserFindResourceData(ByteSpan file, uint16_t type, uint16_t name, ByteSpan* data);
 
 // String id as UTF-8 into buffer (size bytes, always terminated when size > 0,
 // cut only between characters). Returns the bytes stored before the
 // terminator; 0 if the string is missing or empty.
-int ReadResourceString(ByteSpan file, unsigned id, char* buffer, int size);
+int UserReadResourceString(ByteSpan file, unsigned id, char* buffer, int size);
 
 constexpr int DIALOG_TEXT_BYTES = 128;
 constexpr int DIALOG_MAX_ITEMS = 16;
@@ -71,7 +71,7 @@ struct DialogTemplate {
 
 // False for a damaged template, an extended one, or one with more items
 // than DIALOG_MAX_ITEMS.
-bool ParseDialogTemplate(ByteSpan data, DialogTemplate* dialog);
+bool UserParseDialogTemplate(ByteSpan data, DialogTemplate* dialog);
 
 constexpr int ICON_MAX_SIZE = 64;
 
@@ -79,4 +79,4 @@ constexpr int ICON_MAX_SIZE = 64;
 // largest no wider than ICON_MAX_SIZE), decoded from a palette bitmap into
 // ARGB, row 0 at the top, alpha 0 where the mask is set. argb holds
 // ICON_MAX_SIZE * ICON_MAX_SIZE pixels.
-bool DecodeGroupIcon(ByteSpan file, uint16_t groupId, uint32_t* argb, int* width, int* height);
+bool UserDecodeGroupIcon(ByteSpan file, uint16_t groupId, uint32_t* argb, int* width, int* height);

@@ -5,7 +5,7 @@
 extern const unsigned char EMBEDDED_RESOURCES[];
 extern const size_t EMBEDDED_RESOURCES_SIZE;
 
-ByteSpan ModuleResources()
+ByteSpan UserModuleResources()
 {
     return {EMBEDDED_RESOURCES, EMBEDDED_RESOURCES_SIZE};
 }
@@ -39,7 +39,7 @@ HICON LoadIcon(HINSTANCE, LPCSTR name)
         return nullptr;
     LoadedIcon& icon = LoadedIcons[LoadedIconCount];
     int width, height;
-    if (!DecodeGroupIcon(ModuleResources(), id, icon.argb, &width, &height))
+    if (!UserDecodeGroupIcon(UserModuleResources(), id, icon.argb, &width, &height))
         return nullptr;
     icon.id = id;
     icon.image = {width, height, icon.argb};

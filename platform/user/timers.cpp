@@ -26,12 +26,12 @@ static int64_t MonotonicMs()
 
 static int64_t (*Clock)() = MonotonicMs;
 
-void UseTimerClock(int64_t (*clock)())
+void UserUseTimerClock(int64_t (*clock)())
 {
     Clock = clock ? clock : MonotonicMs;
 }
 
-int64_t TimerClockMs()
+int64_t UserTimerClockMs()
 {
     return Clock();
 }
@@ -55,7 +55,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodMs, TIMERPROC)
     if (!t)
         return 0;
     UINT period = periodMs < MIN_PERIOD_MS ? MIN_PERIOD_MS : periodMs;
-    *t = TimerRecord{hwnd, id, period, TimerClockMs() + period};
+    *t = TimerRecord{hwnd, id, period, UserTimerClockMs() + period};
     return id;
 }
 
@@ -91,7 +91,7 @@ static TimerRecord* EarliestTimer()
 bool UserTakeDueTimer(MSG* msg)
 {
     TimerRecord* t = EarliestTimer();
-    int64_t now = TimerClockMs();
+    int64_t now = UserTimerClockMs();
     if (!t || t->dueMs > now)
         return false;
     t->dueMs = now + t->periodMs;
@@ -99,11 +99,11 @@ bool UserTakeDueTimer(MSG* msg)
     return true;
 }
 
-int TimerTimeoutMs()
+int UserTimerTimeoutMs()
 {
     TimerRecord* t = EarliestTimer();
     if (!t)
         return -1;
-    int64_t wait = t->dueMs - TimerClockMs();
+    int64_t wait = t->dueMs - UserTimerClockMs();
     return wait > 0 ? (int)wait : 0;
 }

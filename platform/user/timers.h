@@ -15,10 +15,10 @@ void UserKillWindowTimers(HWND hwnd);
 bool UserTakeDueTimer(MSG* msg);
 // Milliseconds until the next timer is due, 0 if one is due, -1 if none
 // (or only the held timers of windows no one can see).
-int TimerTimeoutMs();
+int UserTimerTimeoutMs();
 
 // Every timer reads the time here: milliseconds of the monotonic clock,
 // unless a test put a clock of its own in its place (null: the monotonic
 // clock again).
-int64_t TimerClockMs();
-void UseTimerClock(int64_t (*clock)());
+int64_t UserTimerClockMs();
+void UserUseTimerClock(int64_t (*clock)());

@@ -72,12 +72,12 @@ static std::vector<uint8_t> StringBlock(const std::vector<std::u16string>& strin
 
 // --- The module's own resources ------------------------------------------
 
-TEST(ModuleResources, HoldsExactlyTheSixRecordsInUsEnglish)
+TEST(UserModuleResources, HoldsExactlyTheSixRecordsInUsEnglish)
 {
     std::set<std::pair<int, int>> found;
     size_t offset = 0;
     ResourceRecord record;
-    while (NextResourceRecord(Module(), &offset, &record)) {
+    while (UserNextResourceRecord(Module(), &offset, &record)) {
         if (record.type == 0 && record.name == 0 && record.data.size == 0)
             continue;  // the file's leading empty record
         EXPECT_FALSE(record.typeNamed || record.nameNamed);
@@ -91,19 +91,19 @@ TEST(ModuleResources, HoldsExactlyTheSixRecordsInUsEnglish)
     EXPECT_EQ(found, expected);
 }
 
-TEST(ModuleResources, DisplayNameIsStringOneAndTheOnlyString)
+TEST(UserModuleResources, DisplayNameIsStringOneAndTheOnlyString)
 {
     char name[64] = "x";
-    EXPECT_EQ(ReadResourceString(Module(), 1, name, sizeof name), 5);
+    EXPECT_EQ(UserReadResourceString(Module(), 1, name, sizeof name), 5);
     EXPECT_STREQ(name, "Wirlo");
     for (unsigned id : {0u, 2u, 15u, 16u, 17u, 2003u, 65535u, 65536u}) {
         char other[8] = "x";
-        EXPECT_EQ(ReadResourceString(Module(), id, other, sizeof other), 0) << id;
+        EXPECT_EQ(UserReadResourceString(Module(), id, other, sizeof other), 0) << id;
         EXPECT_STREQ(other, "") << id;
     }
 }
 
-TEST(ModuleResources, StringIsCutToTheBuffer)
+TEST(UserModuleResources, StringIsCutToTheBuffer)
 {
     struct Case {
         int size;
@@ -113,12 +113,12 @@ TEST(ModuleResources, StringIsCutToTheBuffer)
     for (const Case& c : cases) {
         char buffer[8];
         std::memset(buffer, '#', sizeof buffer);
-        EXPECT_EQ(ReadResourceString(Module(), 1, buffer, c.size), c.stored) << c.size;
+        EXPECT_EQ(UserReadResourceString(Module(), 1, buffer, c.size), c.stored) << c.size;
         EXPECT_STREQ(buffer, c.text) << c.size;
         EXPECT_EQ(buffer[c.size], '#') << "wrote past the buffer of " << c.size;
     }
     char untouched = '#';
-    EXPECT_EQ(ReadResourceString(Module(), 1, &untouched, 0), 0);
+    EXPECT_EQ(UserReadResourceString(Module(), 1, &untouched, 0), 0);
     EXPECT_EQ(untouched, '#');
 }
 
@@ -170,16 +170,16 @@ static std::vector<uint8_t> LaidOutAgain(const DialogTemplate& d)
 // What wirlo.rc says the template holds is read from the compiled bytes
 // themselves: the reader must keep all of them, and the dialog must be the
 // one the program expects, captioned with the display name and holding OK.
-TEST(ModuleResources, ConfigureDialogTemplateIsReadWhole)
+TEST(UserModuleResources, ConfigureDialogTemplateIsReadWhole)
 {
     ByteSpan data;
-    ASSERT_TRUE(FindResourceData(Module(), RES_TYPE_DIALOG, 2003, &data));
+    ASSERT_TRUE(UserFindResourceData(Module(), RES_TYPE_DIALOG, 2003, &data));
     DialogTemplate d;
-    ASSERT_TRUE(ParseDialogTemplate(data, &d));
+    ASSERT_TRUE(UserParseDialogTemplate(data, &d));
     EXPECT_EQ(LaidOutAgain(d), std::vector<uint8_t>(data.data, data.data + data.size));
 
     char name[64];
-    ReadResourceString(Module(), 1, name, sizeof name);
+    UserReadResourceString(Module(), 1, name, sizeof name);
     EXPECT_STREQ(d.title, name);
     EXPECT_NE(d.style & 0x40u, 0u) << "DS_SETFONT: laid out in its font's units";
     ASSERT_EQ(d.itemCount, 1);
@@ -189,11 +189,11 @@ TEST(ModuleResources, ConfigureDialogTemplateIsReadWhole)
     EXPECT_STREQ(d.items[0].title.text, "OK");
 }
 
-TEST(ModuleResources, IconIsA32PixelRingOnTransparency)
+TEST(UserModuleResources, IconIsA32PixelRingOnTransparency)
 {
     uint32_t argb[ICON_MAX_SIZE * ICON_MAX_SIZE];
     int width = 0, height = 0;
-    ASSERT_TRUE(DecodeGroupIcon(Module(), 100, argb, &width, &height));
+    ASSERT_TRUE(UserDecodeGroupIcon(Module(), 100, argb, &width, &height));
     EXPECT_EQ(width, 32);
     EXPECT_EQ(height, 32);
     int opaque = 0;
@@ -215,8 +215,8 @@ TEST(ModuleResources, IconIsA32PixelRingOnTransparency)
     EXPECT_LT(opaque, 32 * 32 * 4 / 5);
     for (uint32_t hue : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu})
         EXPECT_TRUE(colours.count(hue)) << std::hex << hue;
-    EXPECT_FALSE(DecodeGroupIcon(Module(), 1, argb, &width, &height)) << "1 is no group";
-    EXPECT_FALSE(DecodeGroupIcon(Module(), 101, argb, &width, &height));
+    EXPECT_FALSE(UserDecodeGroupIcon(Module(), 1, argb, &width, &height)) << "1 is no group";
+    EXPECT_FALSE(UserDecodeGroupIcon(Module(), 101, argb, &width, &height));
 }
 
 // --- Hand-made files -----------------------------------------------------
@@ -245,7 +245,7 @@ TEST(ResourceStrings, Utf16BecomesUtf8)
     };
     for (const Case& c : cases) {
         char buffer[64];
-        int n = ReadResourceString(SpanOf(file), c.id, buffer, c.size);
+        int n = UserReadResourceString(SpanOf(file), c.id, buffer, c.size);
         EXPECT_STREQ(buffer, c.text) << c.id << " into " << c.size;
         EXPECT_EQ(n, (int)std::strlen(c.text)) << c.id << " into " << c.size;
     }
@@ -260,9 +260,9 @@ TEST(ResourceStrings, CountsRunningPastTheBlockFindNothing)
     std::vector<uint8_t> file;
     PutRecord(file, RES_TYPE_STRING, 1, block);
     char buffer[64] = "x";
-    EXPECT_EQ(ReadResourceString(SpanOf(file), 1, buffer, sizeof buffer), 0);
+    EXPECT_EQ(UserReadResourceString(SpanOf(file), 1, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(ReadResourceString(SpanOf(file), 5, buffer, sizeof buffer), 0);
+    EXPECT_EQ(UserReadResourceString(SpanOf(file), 5, buffer, sizeof buffer), 0);
 }
 
 TEST(DialogTemplates, ExtendedAndOversizedTemplatesAreRefused)
@@ -271,13 +271,13 @@ TEST(DialogTemplates, ExtendedAndOversizedTemplatesAreRefused)
     PutWord(extended, 1), PutWord(extended, 0xFFFF);
     extended.resize(64, 0);
     DialogTemplate d;
-    EXPECT_FALSE(ParseDialogTemplate(SpanOf(extended), &d));
+    EXPECT_FALSE(UserParseDialogTemplate(SpanOf(extended), &d));
 
     std::vector<uint8_t> crowded;
     PutDword(crowded, 0), PutDword(crowded, 0);
     PutWord(crowded, DIALOG_MAX_ITEMS + 1);
     crowded.resize(4096, 0);
-    EXPECT_FALSE(ParseDialogTemplate(SpanOf(crowded), &d));
+    EXPECT_FALSE(UserParseDialogTemplate(SpanOf(crowded), &d));
 }
 
 TEST(DialogTemplates, NamedClassMenuAndLongTitle)
@@ -294,7 +294,7 @@ TEST(DialogTemplates, NamedClassMenuAndLongTitle)
         PutWord(t, 'T');
     PutWord(t, 0);
     DialogTemplate d;
-    ASSERT_TRUE(ParseDialogTemplate(SpanOf(t), &d));
+    ASSERT_TRUE(UserParseDialogTemplate(SpanOf(t), &d));
     EXPECT_EQ(d.menu.ordinal, 77);
     EXPECT_STREQ(d.windowClass.text, "Klasse");
     EXPECT_EQ(std::string(d.title), std::string(DIALOG_TEXT_BYTES - 1, 'T'));
@@ -317,18 +317,18 @@ static Answers AskEverything(const std::vector<uint8_t>& bytes)
     ByteSpan file = SpanOf(bytes);
     Answers a;
     char text[64];
-    a.string = ReadResourceString(file, 1, text, sizeof text) > 0;
+    a.string = UserReadResourceString(file, 1, text, sizeof text) > 0;
     a.text = text;
     ByteSpan data;
     DialogTemplate d;
-    a.dialog = FindResourceData(file, RES_TYPE_DIALOG, 2003, &data) &&
-               ParseDialogTemplate(data, &d);
+    a.dialog = UserFindResourceData(file, RES_TYPE_DIALOG, 2003, &data) &&
+               UserParseDialogTemplate(data, &d);
     static uint32_t argb[ICON_MAX_SIZE * ICON_MAX_SIZE];
     int w, h;
-    a.icon = DecodeGroupIcon(file, 100, argb, &w, &h);
+    a.icon = UserDecodeGroupIcon(file, 100, argb, &w, &h);
     size_t offset = 0;
     ResourceRecord record;
-    while (NextResourceRecord(file, &offset, &record))
+    while (UserNextResourceRecord(file, &offset, &record))
         EXPECT_LE(record.data.data + record.data.size, file.data + file.size);
     return a;
 }
@@ -338,7 +338,7 @@ static size_t EndOfRecord(uint16_t type)
 {
     size_t offset = 0;
     ResourceRecord record;
-    while (NextResourceRecord(Module(), &offset, &record))
+    while (UserNextResourceRecord(Module(), &offset, &record))
         if (record.type == type)
             return (size_t)(record.data.data + record.data.size - Module().data);
     return SIZE_MAX;
@@ -371,7 +371,7 @@ static std::vector<uint8_t> WithRecordCutLast(uint16_t type, size_t n, size_t* f
     std::vector<uint8_t> file;
     ResourceRecord record, moved = {};
     size_t offset = 0;
-    while (NextResourceRecord(Module(), &offset, &record)) {
+    while (UserNextResourceRecord(Module(), &offset, &record)) {
         std::vector<uint8_t> data(record.data.data, record.data.data + record.data.size);
         if (record.type == type)
             moved = record;

@@ -164,7 +164,7 @@ protected:
     void SetUp() override
     {
         UseDriver(&TEST_DRIVER);
-        UseTimerClock(TestClock);
+        UserUseTimerClock(TestClock);
         NowMs = 1000000;
         static ATOM registered = [] {
             WNDCLASS recording = {};
@@ -366,7 +366,7 @@ TEST_F(UserCore, DestroyTellsTheParentFirstAndTheDriverOnce)
     EXPECT_EQ(DriverCalls, std::vector<std::string> {Named("destroy", parent)});
     EXPECT_FALSE(IsWindow(child));
     EXPECT_FALSE(PostMessage(child, WM_KEYDOWN, 2, 0));
-    EXPECT_EQ(TimerTimeoutMs(), -1) << "a destroyed window's timer is still set";
+    EXPECT_EQ(UserTimerTimeoutMs(), -1) << "a destroyed window's timer is still set";
     PostQuitMessage(0);
     MSG msg;
     EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0)) << "a destroyed window's message came";
@@ -498,11 +498,11 @@ TEST_F(UserCore, SetTimerWithTheSameIdReplacesItsPeriod)
 {
     HWND hwnd = CreateSeen();
     EXPECT_EQ(SetTimer(hwnd, 5, 60000, nullptr), 5u);
-    EXPECT_EQ(TimerTimeoutMs(), 60000);
+    EXPECT_EQ(UserTimerTimeoutMs(), 60000);
     // Were the first not replaced, it would still be due first.
     EXPECT_EQ(SetTimer(hwnd, 5, 20, nullptr), 5u);
     EXPECT_EQ(SetTimer(hwnd, 6, 30000, nullptr), 6u);
-    EXPECT_EQ(TimerTimeoutMs(), 20);
+    EXPECT_EQ(UserTimerTimeoutMs(), 20);
     MSG tick = Next();
     EXPECT_EQ(tick.message, (UINT)WM_TIMER);
     EXPECT_EQ(tick.wParam, 5u);
@@ -510,18 +510,18 @@ TEST_F(UserCore, SetTimerWithTheSameIdReplacesItsPeriod)
     EXPECT_EQ(DriverCalls.back(), "wait 20");
     EXPECT_TRUE(KillTimer(hwnd, 5));
     EXPECT_FALSE(KillTimer(hwnd, 5)) << "there was only one timer 5";
-    EXPECT_EQ(TimerTimeoutMs(), 30000 - 20) << "the other timer kept its time";
+    EXPECT_EQ(UserTimerTimeoutMs(), 30000 - 20) << "the other timer kept its time";
     EXPECT_TRUE(KillTimer(hwnd, 6));
-    EXPECT_EQ(TimerTimeoutMs(), -1);
+    EXPECT_EQ(UserTimerTimeoutMs(), -1);
 }
 
 TEST_F(UserCore, PeriodsUnderTenMillisecondsAreRaisedToTen)
 {
     HWND hwnd = CreateSeen();
     SetTimer(hwnd, 1, 1, nullptr);
-    EXPECT_EQ(TimerTimeoutMs(), 10);
+    EXPECT_EQ(UserTimerTimeoutMs(), 10);
     SetTimer(hwnd, 1, 0, nullptr);
-    EXPECT_EQ(TimerTimeoutMs(), 10);
+    EXPECT_EQ(UserTimerTimeoutMs(), 10);
 }
 
 TEST_F(UserCore, MissedTicksCollapseIntoOne)
@@ -529,10 +529,10 @@ TEST_F(UserCore, MissedTicksCollapseIntoOne)
     HWND hwnd = CreateSeen();
     SetTimer(hwnd, 1, 200, nullptr);
     NowMs += 700;  // busy elsewhere for three periods and a half
-    EXPECT_EQ(TimerTimeoutMs(), 0);
+    EXPECT_EQ(UserTimerTimeoutMs(), 0);
     EXPECT_EQ(Next().message, (UINT)WM_TIMER);
     // The next tick is one period from the last, not one owed period later.
-    EXPECT_EQ(TimerTimeoutMs(), 200);
+    EXPECT_EQ(UserTimerTimeoutMs(), 200);
     EXPECT_EQ(Next().message, (UINT)WM_TIMER);
     EXPECT_EQ(DriverCalls.back(), "wait 200");
 }
@@ -554,11 +554,11 @@ TEST_F(UserCore, TimersOfAWindowNoOneCanSeeAreHeld)
         SCOPED_TRACE(c.name);
         HWND hwnd = CreateSeen();
         SetTimer(hwnd, 1, 50, nullptr);
-        EXPECT_GE(TimerTimeoutMs(), 0);
+        EXPECT_GE(UserTimerTimeoutMs(), 0);
         c.hide(hwnd);
-        EXPECT_EQ(TimerTimeoutMs(), -1) << "the loop would wake for a window no one sees";
+        EXPECT_EQ(UserTimerTimeoutMs(), -1) << "the loop would wake for a window no one sees";
         c.show(hwnd);
-        EXPECT_GE(TimerTimeoutMs(), 0);
+        EXPECT_GE(UserTimerTimeoutMs(), 0);
         MSG msg = Next();
         while (msg.message == WM_SIZE)
             msg = Next();
@@ -571,7 +571,7 @@ TEST_F(UserCore, AWindowNeverShownIsNotHeld)
 {
     HWND hwnd = Create(WS_POPUP);
     SetTimer(hwnd, 1, 10, nullptr);
-    EXPECT_GE(TimerTimeoutMs(), 0);
+    EXPECT_GE(UserTimerTimeoutMs(), 0);
     EXPECT_EQ(Next().message, (UINT)WM_TIMER);
 }
 
@@ -583,7 +583,7 @@ TEST_F(UserCore, ANewlyMappedWindowIsNotTakenToBeCovered)
     UserWindowViewable(hwnd, false);
     // Mapped again, it is seen until the window system says otherwise.
     UserWindowViewable(hwnd, true);
-    EXPECT_GE(TimerTimeoutMs(), 0);
+    EXPECT_GE(UserTimerTimeoutMs(), 0);
 }
 
 } // namespace

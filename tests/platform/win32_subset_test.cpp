@@ -337,13 +337,13 @@ TEST_F(Win32Subset, TimersOfAWindowNoOneCanSeeAreHeld)
         ASSERT_NE(hwnd, nullptr);
         SetTimer(hwnd, 1, 600000, nullptr);
         DrainQueue();
-        EXPECT_EQ(TimerTimeoutMs() == -1, c.how == NO_SIZE && c.held) << "before";
+        EXPECT_EQ(UserTimerTimeoutMs() == -1, c.how == NO_SIZE && c.held) << "before";
         Conceal(scene, c.how, hwnd, true);
         DrainQueue();
-        EXPECT_EQ(TimerTimeoutMs() == -1, c.held) << "concealed";
+        EXPECT_EQ(UserTimerTimeoutMs() == -1, c.held) << "concealed";
         Conceal(scene, c.how, hwnd, false);
         DrainQueue();
-        EXPECT_GT(TimerTimeoutMs(), 0) << "seen again";
+        EXPECT_GT(UserTimerTimeoutMs(), 0) << "seen again";
         DestroyWindow(hwnd);
         XDestroyWindow(other, scene.cover);
         XDestroyWindow(other, scene.corner);

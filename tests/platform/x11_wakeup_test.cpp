@@ -186,9 +186,9 @@ TEST(X11Wakeup, AWindowXReportsTheVisibilityOfIsViewable)
     ASSERT_NE(hwnd, nullptr);
     Drain();
     SetTimer(hwnd, 1, 10, nullptr);
-    ASSERT_GE(TimerTimeoutMs(), 0) << "a window in view is held";
+    ASSERT_GE(UserTimerTimeoutMs(), 0) << "a window in view is held";
     UserWindowViewable(hwnd, false);
-    ASSERT_EQ(TimerTimeoutMs(), -1) << "a window taken to be unmapped is not held";
+    ASSERT_EQ(UserTimerTimeoutMs(), -1) << "a window taken to be unmapped is not held";
 
     XSetWindowAttributes attributes = {};
     attributes.override_redirect = True;
@@ -203,7 +203,7 @@ TEST(X11Wakeup, AWindowXReportsTheVisibilityOfIsViewable)
     // reply, and translated here.
     XSync(X11Display(), False);
     X11ProcessEvents();
-    EXPECT_GE(TimerTimeoutMs(), 0) << "the window is still taken to be unmapped";
+    EXPECT_GE(UserTimerTimeoutMs(), 0) << "the window is still taken to be unmapped";
     EXPECT_TRUE(PumpUntil(hwnd, WM_TIMER, WAIT_LIMIT_MS)) << "no frame came";
     KillTimer(hwnd, 1);
     DestroyWindow(hwnd);

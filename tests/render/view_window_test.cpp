@@ -208,7 +208,7 @@ TEST_F(SaverView, AHeldAnimationGoesOnFromWhereItStopped)
     ASSERT_TRUE(PumpUntil(view, WM_TIMER)) << "the view's own timer ticks";
     XUnmapWindow(OtherClient(), host);
     XSync(OtherClient(), False);
-    ASSERT_TRUE(PumpWhile([] { return TimerTimeoutMs() != -1; }))
+    ASSERT_TRUE(PumpWhile([] { return UserTimerTimeoutMs() != -1; }))
         << "the frame timer is still due: the wait would not be endless";
     float last = AnimPhase;
     MSG msg;

@@ -201,9 +201,9 @@ TEST_F(ConfigureDialog, LaidOutFromTheTemplateInTheFontsUnits)
 {
     // The template as the build compiled it from wirlo.rc.
     ByteSpan data;
-    ASSERT_TRUE(FindResourceData(ModuleResources(), RES_TYPE_DIALOG, 2003, &data));
+    ASSERT_TRUE(UserFindResourceData(UserModuleResources(), RES_TYPE_DIALOG, 2003, &data));
     DialogTemplate t;
-    ASSERT_TRUE(ParseDialogTemplate(data, &t));
+    ASSERT_TRUE(UserParseDialogTemplate(data, &t));
     ASSERT_EQ(t.itemCount, 1);
     const DialogItem& ok = t.items[0];
 

@@ -135,7 +135,7 @@ static ResourceMap EmbeddedResources()
     ByteSpan file = {EMBEDDED_RESOURCES, EMBEDDED_RESOURCES_SIZE};
     size_t offset = 0;
     ResourceRecord r;
-    while (NextResourceRecord(file, &offset, &r)) {
+    while (UserNextResourceRecord(file, &offset, &r)) {
         if (r.type == 0 && r.name == 0)
             continue;  // the empty record that opens every .res file
         map[ResourceKey(r.type, r.name, r.language)] =
@@ -203,14 +203,14 @@ TEST_F(WirloScr, ResourcesAllInUsEnglish)
 TEST_F(WirloScr, DisplayNameIsStringOne)
 {
     char name[32];
-    EXPECT_EQ(ReadResourceString(File(), 1, name, sizeof name), 5);
+    EXPECT_EQ(UserReadResourceString(File(), 1, name, sizeof name), 5);
     EXPECT_STREQ(name, "Wirlo");
     int blocks = 0;
     for (const auto& entry : Resources)
         blocks += std::get<0>(entry.first) == RES_TYPE_STRING;
     EXPECT_EQ(blocks, 1) << "no other string block";
     for (unsigned id : {0u, 2u, 3u, 15u})
-        EXPECT_EQ(ReadResourceString(File(), id, name, sizeof name), 0) << id;
+        EXPECT_EQ(UserReadResourceString(File(), id, name, sizeof name), 0) << id;
 }
 
 // The template's bytes are the Linux build's (above), whose reading the
@@ -219,12 +219,12 @@ TEST_F(WirloScr, DisplayNameIsStringOne)
 TEST_F(WirloScr, ConfigureDialogTemplateReadsAsTheLinuxBuildsDoes)
 {
     ByteSpan data, embedded;
-    ASSERT_TRUE(FindResourceData(File(), RES_TYPE_DIALOG, 2003, &data));
-    ASSERT_TRUE(FindResourceData({EMBEDDED_RESOURCES, EMBEDDED_RESOURCES_SIZE}, RES_TYPE_DIALOG,
+    ASSERT_TRUE(UserFindResourceData(File(), RES_TYPE_DIALOG, 2003, &data));
+    ASSERT_TRUE(UserFindResourceData({EMBEDDED_RESOURCES, EMBEDDED_RESOURCES_SIZE}, RES_TYPE_DIALOG,
                                  2003, &embedded));
     DialogTemplate d, e;
-    ASSERT_TRUE(ParseDialogTemplate(data, &d));
-    ASSERT_TRUE(ParseDialogTemplate(embedded, &e));
+    ASSERT_TRUE(UserParseDialogTemplate(data, &d));
+    ASSERT_TRUE(UserParseDialogTemplate(embedded, &e));
     EXPECT_EQ(d.style, e.style);
     EXPECT_EQ(std::tie(d.x, d.y, d.cx, d.cy), std::tie(e.x, e.y, e.cx, e.cy));
     EXPECT_STREQ(d.title, "Wirlo");
@@ -263,7 +263,7 @@ TEST_F(WirloScr, IconGroupHoldsOne32Pixel16ColourImage)
     EXPECT_EQ(bitmap.size(), 40u + 16 * 4 + 32 * 16 + 32 * 4);
     uint32_t argb[ICON_MAX_SIZE * ICON_MAX_SIZE];
     int width, height;
-    ASSERT_TRUE(DecodeGroupIcon(File(), 100, argb, &width, &height));
+    ASSERT_TRUE(UserDecodeGroupIcon(File(), 100, argb, &width, &height));
     int transparent = 0;
     for (int i = 0; i < width * height; ++i)
         transparent += argb[i] >> 24 == 0;

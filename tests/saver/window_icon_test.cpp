@@ -37,7 +37,7 @@ TEST_F(SaverWindow, CarriesIconOneHundred)
 {
     uint32_t argb[ICON_MAX_SIZE * ICON_MAX_SIZE];
     int width = 0, height = 0;
-    ASSERT_TRUE(DecodeGroupIcon(ModuleResources(), 100, argb, &width, &height));
+    ASSERT_TRUE(UserDecodeGroupIcon(UserModuleResources(), 100, argb, &width, &height));
 
     ASSERT_TRUE(Open(640, 480));
     StartSaver({"/s"});
