@@ -10,24 +10,10 @@ set -euo pipefail
 wirlo=$1 out=$2 seconds=${3:-4}
 WIDTH=480 HEIGHT=360
 
-tmp=$(mktemp -d)
-xvfb="" saver=""
-cleanup() {
-  [ -n "$saver" ] && kill "$saver" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 "${WIDTH}x${HEIGHT}x24" -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 200); do
-  [ -s "$tmp/display" ] && break
-  sleep 0.05
-done
-[ -s "$tmp/display" ] || { echo "make_animation: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$tmp/display")"
+# shellcheck source=tools/private_xvfb.sh
+. "$(dirname "$0")/private_xvfb.sh"
+StartPrivateXvfb "${WIDTH}x${HEIGHT}" make_animation
+export DISPLAY=$display
 
 "$wirlo" /s &
 saver=$!

@@ -10,24 +10,9 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 shot="$(dirname "$wirlo")/wirlo-screenshot.png"
-tmp=$(mktemp -d)
-xvfb="" saver=""
-cleanup() {
-  [ -n "$saver" ] && kill "$saver" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 200); do
-  [ -s "$tmp/display" ] && break
-  sleep 0.05
-done
-[ -s "$tmp/display" ] || { echo "run.sh: Xvfb did not start" >&2; exit 1; }
-display=":$(cat "$tmp/display")"
+# shellcheck source=tools/private_xvfb.sh
+. "$(dirname "$0")/private_xvfb.sh"
+StartPrivateXvfb 1024x768 run.sh
 
 DISPLAY=$display "$wirlo" /s &
 saver=$!
