@@ -102,12 +102,15 @@ static void RegisterSaverClass(HINSTANCE instance)
     RegisterClass(&saverClass);
 }
 
+// GetMessage fails where the system can no longer run the program (on X, a
+// GL set-up that failed): that run ends as one the library cannot make.
 static int RunMessageLoop()
 {
     MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0) > 0)
+    BOOL got;
+    while ((got = GetMessage(&msg, nullptr, 0, 0)) > 0)
         DispatchMessage(&msg);
-    return (int)msg.wParam;
+    return got < 0 ? -1 : (int)msg.wParam;
 }
 
 static int RunFullScreen(HINSTANCE instance)

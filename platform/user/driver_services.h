@@ -11,10 +11,11 @@ struct UserServices {
     // Whether SIGTERM or SIGINT has come: what a driver retries, it stops.
     bool (*signalCaught)();
     // A failure the program cannot go on after, in calls whose results it
-    // does not examine (its GL set-up): the message loop ends with status.
-    // False, doing nothing, if a failure is under way already: only the
-    // first one is to be told.
-    bool (*endLoopInFailure)(int status);
+    // does not examine (its GL set-up): the message loop ends in failure,
+    // and the library that runs it chooses the status. False, doing
+    // nothing, if a failure is under way already: only the first one is to
+    // be told.
+    bool (*endLoopInFailure)();
     // The module's icon with that resource id (an IconImage,
     // platform/user/icon_image.h), or null.
     HICON (*moduleIcon)(int id);

@@ -92,12 +92,12 @@ XVisualInfo* X11WindowVisual()
 }
 
 // The program examines no result of its GL set-up; what it cannot draw
-// without ends the message loop with 255, after one line saying what was
+// without ends the message loop in failure, after one line saying what was
 // missing. Only the first failure speaks: the calls after it fail for it.
 WIRLO_PRINTF_FORMAT(1, 2)
 static void FailGl(const char* format, ...)
 {
-    if (!USER_SERVICES.endLoopInFailure(255))
+    if (!USER_SERVICES.endLoopInFailure())
         return;
     va_list args;
     va_start(args, format);
@@ -121,7 +121,7 @@ int X11ChoosePixelFormat(HWND, const PIXELFORMATDESCRIPTOR* format)
     // Without a visual no window exists, and that failure has been told.
     XVisualInfo* visual = X11WindowVisual();
     if (!visual) {
-        USER_SERVICES.endLoopInFailure(255);
+        USER_SERVICES.endLoopInFailure();
         return 0;
     }
     int depthBits = Config(X11Display(), *visual, GLX_DEPTH_SIZE);

@@ -378,7 +378,8 @@ TEST_F(Win32Subset, WindowsGetTheFewestDepthBitsOfSixteenOrMoreDoubleBuffered)
 
 // A program that examines no result of its GL set-up is stopped by the first
 // failure: one line says what was missing, every window gets its WM_DESTROY,
-// and the loop ends with 255 whatever quit code the windows post on the way.
+// and the loop ends in failure (GetMessage's -1, which the library turns
+// into its own -1) whatever quit code the windows post on the way.
 // Then the failure is spent, and the next loop ends as the program says.
 TEST_F(Win32Subset, AFailedGlSetUpEndsTheLoopWithMinusOneAfterOneLine)
 {
@@ -406,10 +407,11 @@ TEST_F(Win32Subset, AFailedGlSetUpEndsTheLoopWithMinusOneAfterOneLine)
                     "visual has 16\n");
 
     MSG msg = {};
-    while (NextMessage(&msg) && msg.message != WM_QUIT)
+    BOOL got = TRUE;
+    while (NextMessage(&msg, 20000, &got) && msg.message != WM_QUIT)
         DispatchMessage(&msg);
     EXPECT_EQ(msg.message, (UINT)WM_QUIT);
-    EXPECT_EQ(msg.wParam, 255u);
+    EXPECT_EQ(got, -1) << "the loop did not end in failure";
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(ChildAliveAtDestroy.size(), 1u) << "WM_DESTROY";
 
