@@ -4,6 +4,36 @@
 #include "platform/user/resources.h"
 #include "platform/user/signals.h"
 
+// The null services: no signal ever comes, no failure ends the loop, the
+// module has no icon, and there are no handlers to install or end by.
+
+static bool NullSignalCaught()
+{
+    return false;
+}
+
+static bool NullEndLoopInFailure()
+{
+    return false;
+}
+
+static HICON NullModuleIcon(int)
+{
+    return nullptr;
+}
+
+static void NullWithNothing() { }
+
+// In the order of the members; a member left out here is a warning
+// (missing initializer), and so an error in the developers' build.
+static const UserServices NULL_USER_SERVICES = {
+    NullSignalCaught,
+    NullEndLoopInFailure,
+    NullModuleIcon,
+    NullWithNothing,  // installSignalHandlers
+    NullWithNothing,  // endBySignal
+};
+
 static bool SignalCaught()
 {
     return UserCaughtSignal() != 0;
@@ -14,9 +44,11 @@ static HICON ModuleIcon(int id)
     return LoadIcon(nullptr, MAKEINTRESOURCE(id));
 }
 
+// Filled by name, as a driver's table is: whatever is left alone is the
+// null services'.
 static UserServices Services()
 {
-    UserServices s = {};
+    UserServices s = NULL_USER_SERVICES;
     s.signalCaught = SignalCaught;
     s.endLoopInFailure = UserEndLoopInFailure;
     s.moduleIcon = ModuleIcon;

@@ -26,4 +26,6 @@ struct UserServices {
     void (*endBySignal)();
 };
 
+// Filled by name from a null table that does nothing and answers no, as a
+// driver's table is.
 extern const UserServices USER_SERVICES;
