@@ -138,7 +138,7 @@ void X11CheckMapStates()
     }
 }
 
-bool X11ForeignWindowExists(HWND hwnd)
+bool X11NativeWindowExists(HWND hwnd)
 {
     return X11WindowExists(X11Window(hwnd));
 }

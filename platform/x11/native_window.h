@@ -14,8 +14,9 @@ void X11ShowWindow(HWND hwnd, bool topLevel);
 BOOL X11SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
 // Without a trap of its own: the caller brackets a whole host's worth.
 void X11ResizeWindow(HWND hwnd, int width, int height);
-// Of another client's window.
-bool X11ForeignWindowExists(HWND hwnd);
+// Whether the X window exists right now, ours or another client's.
+bool X11NativeWindowExists(HWND hwnd);
+// Of another client's window: ours the portable half answers itself.
 BOOL X11ForeignClientRect(HWND hwnd, RECT* rect);
 
 // Asks the server which of our windows are viewable, after a window that
