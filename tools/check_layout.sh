@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Two rules of the source tree's layout, run by ctest.
+# Three rules of the source tree's layout, run by ctest.
 #
 #   check_layout.sh names ROOT
 #     Every header is named after the source that defines what it declares:
