@@ -2,7 +2,7 @@
 
 // The hack command line as the rest of the X11 layer meets it.
 
-#include "platform/x11/daemon_args.h"
+#include "platform/daemon_args.h"
 
 #include <X11/Xlib.h>
 

@@ -4,7 +4,7 @@
 #include "platform/scrnsave.h"
 #include "platform/user/driver_services.h"
 #include "platform/win32.h"
-#include "platform/x11/daemon_args.h"
+#include "platform/daemon_args.h"
 #include "platform/x11/daemon_host.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"

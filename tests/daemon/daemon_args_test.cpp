@@ -1,4 +1,4 @@
-#include "platform/x11/daemon_args.h"
+#include "platform/daemon_args.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
