@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 const char USAGE_SYNOPSIS[] =
     "usage: wirlo [-root | -window | -window-id ID] [-display NAME] [-fps]";
@@ -50,17 +51,19 @@ bool ParseWindowId(const char* text, uint32_t* window)
     return true;
 }
 
-// Whether the screen saver's own reader takes the joined line as its own:
-// what it skips may run over several arguments, and the first letter left
-// decides.
-static bool IsSaverLine(int argc, const char* const* argv)
+// Windows hands a program its arguments as one line; the saver's switches
+// and handles never contain spaces, so joining with one loses nothing. What
+// the reader skips may run over several arguments, and the first letter
+// left decides whether the line is a screen saver's at all.
+static SaverArgs ReadAsSaverLine(int argc, const char* const* argv)
 {
+    std::string line;
     for (int i = 1; i < argc && argv[i]; ++i) {
-        SaverArgs args = ParseSaverArgs(argv[i]);
-        if (args.letter != '\0')
-            return args.saverLetter;
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
     }
-    return true;
+    return ParseSaverArgs(line.c_str());
 }
 
 enum OptionId { OPT_ROOT, OPT_WINDOW, OPT_WINDOW_ID, OPT_DISPLAY, OPT_FPS, OPT_HELP, OPT_VERSION };
@@ -150,7 +153,8 @@ DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEn
 {
     DaemonArgs args = {};
     args.kind = DAEMON_HOST_NONE;
-    if (IsSaverLine(argc, argv))
+    args.saver = ReadAsSaverLine(argc, argv);
+    if (args.saver.saverLetter)
         return args;
     bool root = false;
     const char* windowId = nullptr;

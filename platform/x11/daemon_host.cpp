@@ -7,72 +7,19 @@
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/own_window.h"
-#include "wirlo_version.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-bool FollowHostSize = false;
-
-// The host window that passed the id check, if any.
-static Window CheckedHost = None;
+bool X11FollowHostSize = false;
 
 void X11FollowHost(Window host, int width, int height)
 {
-    if (!FollowHostSize)
+    if (!X11FollowHostSize)
         return;
     // One trap for all the windows inside: the host may be going.
     X11BeginTrap();
     UserWindowHostResized(X11Handle(host), width, height);
     X11EndTrap();
-}
-
-// An answer that did not reach its reader is no success: a full disk, a
-// closed stdout or a reader gone away each give 1 and say so, where stderr
-// can still take it.
-static int Answer(const char* text, const char* what)
-{
-    std::fputs(text, stdout);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return 0;
-    ReportLine("cannot write the %s: %s", what, std::strerror(errno));
-    return 1;
-}
-
-bool AnswerWithoutDisplay(const DaemonArgs& args, int* status)
-{
-    switch (args.kind) {
-    case DAEMON_HOST_HELP:
-        *status = Answer(USAGE_TEXT, "usage");
-        return true;
-    case DAEMON_HOST_VERSION: {
-        char line[64];
-        std::snprintf(line, sizeof line, "wirlo %s\n", WIRLO_VERSION);
-        *status = Answer(line, "version");
-        return true;
-    }
-    case DAEMON_HOST_GARBLED:
-        // The usage helps only where the command line is at fault.
-        if (args.badEnvironment)
-            ReportLine("%s", args.problem);
-        else
-            ReportLine("%s\n%s", args.problem, USAGE_SYNOPSIS);
-        *status = 255;
-        return true;
-    default:
-        return false;
-    }
-}
-
-void SayDisplayUnreachable(const char* name)
-{
-    const char* display = std::getenv("DISPLAY");
-    if (!name && (!display || !*display))
-        ReportLine("$DISPLAY is not set; -display NAME names the X display to use");
-    else
-        ReportLine("cannot open X display \"%s\"", XDisplayName(name));
 }
 
 static bool HasGeometry(Display* display, Drawable drawable)
@@ -112,51 +59,54 @@ static const char* SourceName(WindowSource source)
     return source == FROM_ENVIRONMENT ? "XSCREENSAVER_WINDOW=" : "-window-id ";
 }
 
-void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
+// The host a hack's line names, found or made; None if there is none, and
+// then it has been said why.
+static Window HackHost(const DaemonArgs& args)
 {
-    Window host = None;
     switch (args.kind) {
-    case DAEMON_HOST_ROOT:
-        host = X11CreateDesktopWindow();
+    case DAEMON_HOST_ROOT: {
+        Window host = X11CreateDesktopWindow();
         if (host == None)
             ReportLine("cannot create a window on the desktop");
-        break;
-    case DAEMON_HOST_OWN:
-        host = X11CreateOwnWindow();
+        return host;
+    }
+    case DAEMON_HOST_OWN: {
+        Window host = X11CreateOwnWindow();
         if (host == None)
             ReportLine("cannot create a window of its own");
-        break;
+        return host;
+    }
     case DAEMON_HOST_WINDOW:
-        if (const char* problem = X11HostProblem(args.window))
+        if (const char* problem = X11HostProblem(args.window)) {
             ReportLine("%s%s: %s", SourceName(args.source), args.idText, problem);
-        else
-            host = CheckedHost = args.window;
-        break;
+            return None;
+        }
+        return args.window;
     default:
-        break;
-    }
-    if (host == None) {
-        std::snprintf(line, size, "/p");
-        return;
-    }
-    std::snprintf(line, size, "/p %lu", (unsigned long)host);
-    FollowHostSize = true;
-}
-
-void ExplainSaverLine(const char* commandLine)
-{
-    SaverArgs args = ParseSaverArgs(commandLine);
-    if (args.refusal[0]) {
-        ReportLine("%s", args.refusal);
-    } else if (args.mode == SAVER_MODE_PREVIEW) {
-        if (const char* problem = X11HostProblem(args.window))
-            ReportLine("/%c %u: %s", args.letter, (unsigned)args.window, problem);
-        else
-            CheckedHost = args.window;
+        return None;
     }
 }
 
-bool X11HostGoneSinceCheck()
+// The screen saver's own line: a preview's window is checked as a hack's is.
+static SaverArgs CheckedSaverLine(SaverArgs saver)
 {
-    return CheckedHost != None && !X11WindowExists(CheckedHost);
+    if (saver.mode != SAVER_MODE_PREVIEW)
+        return saver;
+    if (const char* problem = X11HostProblem(saver.window)) {
+        ReportLine("/%c %u: %s", saver.letter, (unsigned)saver.window, problem);
+        return RefusedArgs();
+    }
+    saver.hostSeen = true;
+    return saver;
+}
+
+SaverArgs X11ResolveHost(const DaemonArgs& args)
+{
+    if (args.kind == DAEMON_HOST_NONE)
+        return CheckedSaverLine(args.saver);
+    Window host = HackHost(args);
+    if (host == None)
+        return RefusedArgs();
+    X11FollowHostSize = true;
+    return PreviewArgs((uint32_t)host);
 }
