@@ -3,6 +3,7 @@
 #include "platform/user/message_queue.h"
 #include "platform/user/resources.h"
 #include "platform/user/signals.h"
+#include "platform/user/window_table.h"
 
 // The null services: no signal ever comes, no failure ends the loop, the
 // module has no icon, and there are no handlers to install or end by.
@@ -22,6 +23,11 @@ static HICON NullModuleIcon(int)
     return nullptr;
 }
 
+static bool NullClientSize(HWND, SIZE*)
+{
+    return false;
+}
+
 static void NullWithNothing() { }
 
 // In the order of the members; a member left out here is a warning
@@ -30,6 +36,7 @@ static const UserServices NULL_USER_SERVICES = {
     NullSignalCaught,
     NullEndLoopInFailure,
     NullModuleIcon,
+    NullClientSize,
     NullWithNothing,  // installSignalHandlers
     NullWithNothing,  // endBySignal
 };
@@ -44,6 +51,15 @@ static HICON ModuleIcon(int id)
     return LoadIcon(nullptr, MAKEINTRESOURCE(id));
 }
 
+static bool ClientSize(HWND hwnd, SIZE* size)
+{
+    const WindowRecord* r = UserFindWindowRecord(hwnd);
+    if (!r)
+        return false;
+    *size = {r->width, r->height};
+    return true;
+}
+
 // Filled by name, as a driver's table is: whatever is left alone is the
 // null services'.
 static UserServices Services()
@@ -52,6 +68,7 @@ static UserServices Services()
     s.signalCaught = SignalCaught;
     s.endLoopInFailure = UserEndLoopInFailure;
     s.moduleIcon = ModuleIcon;
+    s.clientSize = ClientSize;
     s.installSignalHandlers = UserInstallSignalHandlers;
     s.endBySignal = UserEndBySignal;
     return s;

@@ -19,6 +19,9 @@ struct UserServices {
     // The module's icon with that resource id (an IconImage,
     // platform/user/icon_image.h), or null.
     HICON (*moduleIcon)(int id);
+    // The client size of one of the subset's windows, as it keeps it (asked
+    // for at creation, then as the driver reported); false for any other.
+    bool (*clientSize)(HWND hwnd, SIZE* size);
 
     // For the process entry: the signal handlers, installed first of all,
     // and the end by the signal caught, if any, after everything is released.

@@ -2,25 +2,13 @@
 
 #include "platform/report.h"
 #include "platform/saver_args.h"
-#include "platform/user/window.h"
 #include "platform/x11/desktop_window.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/native_window.h"
 #include "platform/x11/own_window.h"
 
 #include <cstdio>
-
-bool X11FollowHostSize = false;
-
-void X11FollowHost(Window host, int width, int height)
-{
-    if (!X11FollowHostSize)
-        return;
-    // One trap for all the windows inside: the host may be going.
-    X11BeginTrap();
-    UserWindowHostResized(X11Handle(host), width, height);
-    X11EndTrap();
-}
 
 static bool HasGeometry(Display* display, Drawable drawable)
 {

@@ -7,16 +7,6 @@
 
 #include <X11/Xlib.h>
 
-// Set once a daemon hosts the saver, or -window gave it a window of its
-// own: the saver window and the view then take every new size of the host.
-extern bool X11FollowHostSize;
-
-// The host window changed size: while following, the portable half has
-// our windows inside it, the saver window and the view, take the new size
-// (UserWindowHostResized), and their ConfigureNotify brings WM_SIZE.
-// Windows of other clients and hosts not followed are left alone.
-void X11FollowHost(Window host, int width, int height);
-
 // What the library is to run for a command line that needs the display.
 // The screen saver's own line stands as it was read, its preview's window
 // checked. A hack's becomes a preview in the window it names, on the

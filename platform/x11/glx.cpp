@@ -197,8 +197,9 @@ BOOL X11SwapBuffers(HWND hwnd)
     if (!hwnd)
         return FALSE;
     if (X11ShowFps) {
-        NativeRecord* r = X11FindNative(hwnd);
-        X11DrawFpsLine(r ? r->width : 0, r ? r->height : 0);
+        SIZE size = {0, 0};
+        USER_SERVICES.clientSize(hwnd, &size);
+        X11DrawFpsLine(size.cx, size.cy);
     }
     glXSwapBuffers(X11Display(), X11Window(hwnd));
     return TRUE;

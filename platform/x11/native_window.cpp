@@ -77,11 +77,43 @@ static void WatchHost(HWND host)
     X11EndTrap();
 }
 
+// Each host once, however many of ours are inside it.
 void X11WatchHosts()
 {
-    for (const NativeRecord& r : NativeWindows)
-        if (r.hwnd && r.parent && !X11FindNative(r.parent))
-            WatchHost(r.parent);
+    for (int i = 0; i < MAX_NATIVE_WINDOWS; ++i) {
+        HWND host = X11NativeWindows[i].host;
+        bool watched = !X11NativeWindows[i].hwnd || !host;
+        for (int j = 0; j < i && !watched; ++j)
+            watched = X11NativeWindows[j].hwnd && X11NativeWindows[j].host == host;
+        if (!watched)
+            WatchHost(host);
+    }
+}
+
+bool X11FollowHostSize = false;
+
+// Every window of ours inside a host fills it, the saver window the host
+// and the view the saver window, so each takes the host's size. Each is
+// asked even where the portable half has that size already: the server's
+// notice of a size asked a moment ago may still be on its way. The host
+// may be going: what fails for that fails as BadWindow, which the error
+// handler takes for a window gone.
+void X11FollowHost(HWND host, int width, int height)
+{
+    if (!X11FollowHostSize)
+        return;
+    for (const NativeRecord& r : X11NativeWindows)
+        if (r.hwnd && r.host == host)
+            XResizeWindow(X11Display(), X11Window(r.hwnd), (unsigned)width, (unsigned)height);
+}
+
+// The other client's window that a new window under parent is inside.
+static HWND HostUnder(HWND parent)
+{
+    if (!parent)
+        return nullptr;
+    const NativeRecord* ours = X11FindNative(parent);
+    return ours ? ours->host : parent;
 }
 
 HWND X11CreateWindow(const NativeWindowRequest& request)
@@ -99,7 +131,7 @@ HWND X11CreateWindow(const NativeWindowRequest& request)
     X11SetWindowNames(xid, request.className, request.title);
     if (request.icon)
         X11SetWindowIcon(xid, request.icon);
-    X11AddNative(X11Handle(xid), request);
+    X11AddNative(X11Handle(xid), HostUnder(request.parent));
     return X11Handle(xid);
 }
 
@@ -126,7 +158,7 @@ void X11ShowWindow(HWND hwnd, bool topLevel)
 void X11CheckMapStates()
 {
     Display* display = X11Display();
-    for (const NativeRecord& r : NativeWindows) {
+    for (const NativeRecord& r : X11NativeWindows) {
         if (!r.hwnd)
             continue;
         XWindowAttributes attributes;
@@ -153,12 +185,6 @@ BOOL X11ForeignClientRect(HWND hwnd, RECT* rect)
     rect->right = attributes.width;
     rect->bottom = attributes.height;
     return TRUE;
-}
-
-// Inside a trap of the caller's: the host being followed may be going.
-void X11ResizeWindow(HWND hwnd, int width, int height)
-{
-    XResizeWindow(X11Display(), X11Window(hwnd), (unsigned)width, (unsigned)height);
 }
 
 BOOL X11SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags)

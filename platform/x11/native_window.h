@@ -12,8 +12,6 @@ HWND X11CreateWindow(const NativeWindowRequest& request);
 void X11DestroyWindow(HWND hwnd);
 void X11ShowWindow(HWND hwnd, bool topLevel);
 BOOL X11SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
-// Without a trap of its own: the caller brackets a whole host's worth.
-void X11ResizeWindow(HWND hwnd, int width, int height);
 // Whether the X window exists right now, ours or another client's.
 bool X11NativeWindowExists(HWND hwnd);
 // Of another client's window: ours the portable half answers itself.
@@ -26,3 +24,13 @@ void X11CheckMapStates();
 // Watches the hosts of our hosted windows and all their ancestors for being
 // mapped, unmapped, reparented and destroyed; again after a reparenting.
 void X11WatchHosts();
+
+// Set once a daemon hosts the saver, or -window gave it a window of its
+// own: the saver window and the view then take every new size of the host.
+// (A screen saver's preview keeps the size it started with, as on Windows.)
+extern bool X11FollowHostSize;
+
+// Another client's window changed size: while following, every window of
+// ours inside it takes the new size, and their ConfigureNotify brings
+// WM_SIZE. Windows inside no host of ours are left alone.
+void X11FollowHost(HWND host, int width, int height);

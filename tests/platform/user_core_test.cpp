@@ -72,12 +72,6 @@ bool TestExists(HWND hwnd)
     return NativeWindows.count(hwnd) > 0;
 }
 
-void TestResize(HWND hwnd, int width, int height)
-{
-    DriverCalls.push_back(Named("resize", hwnd) + " " + std::to_string(width) + "x" +
-                          std::to_string(height));
-}
-
 void TestSetCursor(HWND hwnd, HCURSOR cursor)
 {
     DriverCalls.push_back(Named(cursor ? "cursor" : "blank", hwnd));
@@ -131,7 +125,6 @@ UserDriver TestDriver()
     d.takeInput = TestTakeInput;
     d.releaseInput = TestReleaseInput;
     d.windowExists = TestExists;
-    d.resizeWindow = TestResize;
     d.setWindowCursor = TestSetCursor;
     d.processEvents = TestProcessEvents;
     d.waitForEvents = TestWait;
@@ -420,36 +413,6 @@ TEST_F(UserCore, AWindowGoneTakesTheOutermostOfOursThatWentDownWithIt)
         EXPECT_EQ(IsWindow(saver), c.destroyed < 2);
         EXPECT_EQ(DriverCalls, std::vector<std::string> {}) << "asked to destroy a window gone";
         DestroyWindow(saver);
-    }
-}
-
-TEST_F(UserCore, AFollowedHostsNewSizeIsAskedOfEveryWindowInsideIt)
-{
-    HWND host = (HWND)FOREIGN_HOST;
-    HWND saver = Create(WS_CHILD | WS_VISIBLE, 640, 480, host);
-    HWND view = Create(WS_CHILD | WS_VISIBLE, 640, 480, saver);
-    Create(WS_POPUP | WS_VISIBLE);  // not inside it
-    const struct {
-        const char* name;
-        HWND host;
-        int width, height;
-        std::vector<std::string> calls;
-    } cases[] = {
-        // Asked even where the size is the one recorded: the window system's
-        // notice of a size asked a moment ago may still be on its way.
-        {"the size they have", host, 640, 480,
-         {Named("resize", saver) + " 640x480", Named("resize", view) + " 640x480"}},
-        {"a new size", host, 800, 600,
-         {Named("resize", saver) + " 800x600", Named("resize", view) + " 800x600"}},
-        {"no size", host, 0, 600, {}},
-        {"a window of ours", saver, 800, 600, {}},
-        {"another client's window, hosting none of ours", (HWND)(FOREIGN_HOST + 1), 800, 600, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        DriverCalls.clear();
-        UserWindowHostResized(c.host, c.width, c.height);
-        EXPECT_EQ(DriverCalls, c.calls);
     }
 }
 
