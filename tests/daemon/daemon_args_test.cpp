@@ -133,6 +133,32 @@ TEST(DaemonArgsParse, ReadsTheHackCommandLineAndLeavesTheSaversAlone)
     }
 }
 
+// A screen saver's line is read as Windows would hand it over: the
+// arguments joined into one line, so what the reader skips runs over
+// several of them, and the handle may follow its letter as the next one.
+TEST(DaemonArgsParse, TheSaversLineIsReadAsOneLine)
+{
+    const struct {
+        std::vector<const char*> args;
+        SaverMode mode;
+        uint32_t window;  // 0: none
+    } LINES[] = {
+        {{"", "/s"}, SAVER_MODE_FULL_SCREEN, 0},
+        {{"-p", "123"}, SAVER_MODE_PREVIEW, 123},
+        {{"/l", "", "77"}, SAVER_MODE_PREVIEW, 77},
+        {{"-", "/", "c:5"}, SAVER_MODE_CONFIGURE, 5},
+        {{"/c", "9"}, SAVER_MODE_CONFIGURE, 9},
+        {{"/p", "12", "x"}, SAVER_MODE_INVALID, 0},
+        {{}, SAVER_MODE_CONFIGURE, 0},
+    };
+    for (const auto& c : LINES) {
+        DaemonArgs got = Parse({c.args, nullptr, NONE, 0, nullptr, false, nullptr});
+        ASSERT_EQ(got.kind, NONE);
+        EXPECT_EQ(got.saver.mode, c.mode) << (c.args.empty() ? "(none)" : c.args[0]);
+        EXPECT_EQ(got.saver.hasWindow ? got.saver.window : 0u, c.window);
+    }
+}
+
 // Every option the parser takes is in the usage, and the synopsis is the
 // usage's first line.
 TEST(DaemonArgsParse, TheUsageNamesEveryOption)
