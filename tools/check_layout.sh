@@ -17,7 +17,7 @@
 #     The X11 driver (platform/x11) meets the portable Win32 subset only at
 #     the line between them. Of platform/user its files include only the
 #     headers in DRIVER_INTERFACE below, which include nothing else of it;
-#     only the process entry (main.cpp), which calls WinMain, includes the
+#     only the process entry (main.cpp), which runs the library, includes the
 #     whole API (platform/win32.h, platform/scrnsave.h); and no file names
 #     the subset's window table (UserWindows[], WindowRecord, UserWindowCount).
 #
