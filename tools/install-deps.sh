@@ -40,9 +40,10 @@ MATE="mate-screensaver desktop-file-utils"
 PACKAGE="debhelper dpkg-dev fakeroot nsis"
 LINT="lintian"
 # A Wayland session for the end-to-end tests: sway headless with its
-# XWayland, grim to read the output back, wtype for keys; xhost lets the
-# test process into that XWayland.
-WAYLAND="sway xwayland grim wtype x11-xserver-utils"
+# XWayland, grim to read the output back, wtype for keys, libwayland-client
+# for the seat's virtual pointer; xhost lets the test process into that
+# XWayland.
+WAYLAND="sway xwayland grim wtype libwayland-dev x11-xserver-utils"
 
 case "${1:-test}" in
   run)     want="$BASE $RUN_HEADLESS" ;;

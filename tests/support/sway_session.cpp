@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -156,7 +157,7 @@ bool SwaySession::Open(int width, int height, const std::string& extraConfig)
     // Ready: both sockets there and the output at its size.
     std::string rect = "\"rect\":{\"x\":0,\"y\":0,\"width\":" + std::to_string(width) +
                        ",\"height\":" + std::to_string(height) + "}";
-    return WaitFor(
+    bool ready = WaitFor(
         [&] {
             if (WaitExit(sway, 0).finished)
                 return true;
@@ -168,6 +169,29 @@ bool SwaySession::Open(int width, int height, const std::string& extraConfig)
             return WithoutSpaces(Query("get_outputs")).find(rect) != std::string::npos;
         },
         READY_TIMEOUT_MS) && !WaitExit(sway, 0).finished;
+    return ready && AddSeatDevices();
+}
+
+// A seat with no devices has no capabilities, and its clients take no
+// keyboard or pointer: a key from a virtual keyboard that comes and goes
+// reaches a client only if the client has bound its keyboard in time, and
+// the cursor's moves and presses reach none. A keyboard and a pointer that
+// stay, as a desktop's do, give every client both from the start.
+bool SwaySession::AddSeatDevices()
+{
+    std::string pointer = Share(SEAT_POINTER_PROGRAM);
+    if (pointer.empty() || Start({pointer}) <= 0 || Start({"wtype", "-s", "86400000"}) <= 0)
+        return false;
+    bool both = WaitFor(
+        [&] {
+            return WithoutSpaces(Query("get_seats")).find("\"capabilities\":3") !=
+                   std::string::npos;
+        },
+        READY_TIMEOUT_MS);
+    if (!both)
+        std::fprintf(stderr, "sway's seat never had a keyboard and a pointer: %s\n",
+                     Query("get_seats").c_str());
+    return both;
 }
 
 void SwaySession::KillCompositor()

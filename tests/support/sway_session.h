@@ -37,9 +37,10 @@ public:
     ~SwaySession() { Close(); }
 
     // Starts sway with one headless output of width x height, XWayland
-    // enabled, and extraConfig (sway config lines) after that; returns once
-    // the output has that size and sway answers on its IPC socket, false if
-    // it never does (Log says why).
+    // enabled, and extraConfig (sway config lines) after that, and gives its
+    // seat a virtual keyboard and a virtual pointer that stay; returns once
+    // the output has that size and the seat has both, false if it never
+    // does (Log says why).
     bool Open(int width = 1024, int height = 768, const std::string& extraConfig = "");
     // Ends the programs still running, the compositor with its XWayland, and
     // removes the directory. Again is harmless.
@@ -107,6 +108,7 @@ private:
                 int outFd, int errFd, bool ownGroup);
     std::vector<std::string> Environment(bool withX);
     bool GrantTestProcess();
+    bool AddSeatDevices();
 
     std::string xDisplay_;
     struct Program {
