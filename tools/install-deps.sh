@@ -11,10 +11,11 @@ if [ "${1:-}" = --list ]; then
 fi
 
 # Building and running: compilers, GL and GLU, Xlib, Xft for the dialog's
-# text and a font for it, and windres, which compiles saver/wirlo.rc for
-# Linux too (mingw-w64-common has the headers it includes).
+# text and a font for it, RandR to tell an XWayland, and windres, which
+# compiles saver/wirlo.rc for Linux too (mingw-w64-common has the headers it
+# includes).
 BASE="cmake g++ make pkg-config libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-      libx11-dev libxft-dev fontconfig fonts-dejavu-core
+      libx11-dev libxft-dev libxrandr-dev fontconfig fonts-dejavu-core
       binutils-mingw-w64-x86-64 mingw-w64-common"
 # make run without a display: a private X server and its screenshot.
 RUN_HEADLESS="xvfb x11-apps imagemagick"

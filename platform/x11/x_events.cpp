@@ -83,8 +83,12 @@ static bool FocusIsOurs()
 static void OnFocusOut(const XFocusChangeEvent& e)
 {
     // Our own grabs move the focus only nominally; and focus passing between
-    // our own windows is no loss of activation.
-    if (e.mode == NotifyGrab || e.mode == NotifyUngrab || FocusIsOurs())
+    // our own windows is no loss of activation. Under XWayland no client
+    // takes the X focus from another: the compositor's window manager moves
+    // it where the compositor has the keyboard, and puts it back there when
+    // a client sets it, as we do for the full-screen window a moment after
+    // it maps. The user's own input still reaches us through the grabs.
+    if (e.mode == NotifyGrab || e.mode == NotifyUngrab || X11ServerIsXWayland() || FocusIsOurs())
         return;
     if (HWND hwnd = Ours(e.window)) {
         PostMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
