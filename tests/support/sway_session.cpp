@@ -14,6 +14,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,7 @@ pid_t SwaySession::Spawn(const std::vector<std::string>& argv,
     std::vector<char*> args = CStrings(argv);
     std::vector<char*> environment = CStrings(env);
     bool drop = geteuid() != uid;
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
         // The compositor's group is its own, so that it and its XWayland end
@@ -95,6 +97,12 @@ pid_t SwaySession::Spawn(const std::vector<std::string>& argv,
         dup2(outFd >= 0 ? outFd : null, 1);
         dup2(errFd >= 0 ? errFd : null, 2);
         if (drop && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+            _exit(126);
+        // A test process killed outright (a timeout) runs no clean-up: its
+        // session must not outlive it. Set after the change of user, which
+        // clears it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
             _exit(126);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
