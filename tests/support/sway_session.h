@@ -19,9 +19,11 @@
 //   sway.TypeKey("a");
 //
 // The session is gtest-free: its calls answer false (or an empty string)
-// where something fails, and the test says what it expected. It ends what
-// it started at Close, which the destructor does, and at exit for a test
-// process that ends without unwinding.
+// where something fails, and the test says what it expected. Its seat has
+// a keyboard and a pointer from the start, as a desktop's has. It ends what
+// it started at Close, which the destructor does, at exit for a test
+// process that ends without unwinding, and by a parent-death signal for one
+// killed outright.
 
 #include "tests/support/x_session.h"
 
