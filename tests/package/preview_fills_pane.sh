@@ -31,14 +31,14 @@ STEADY_LOOKS=10     # and then to stay so: 1 s
 
 # The processes below pid named hack, from the process table.
 HackBelow() {
-  local top=$1 pid stat line state ppid name
+  local top=$1 pid stat line ppid name
   local -A parent=() named=()
   for stat in /proc/[0-9]*/stat; do
     { read -r line <"$stat"; } 2>/dev/null || continue
     pid=${line%% *}
     name=${line#*(}
     name=${name%)*}
-    read -r state ppid _ <<<"${line##*) }"
+    read -r _ ppid _ <<<"${line##*) }"
     parent[$pid]=$ppid
     [ "$name" = "$hack" ] && named[$pid]=1
   done
@@ -84,7 +84,8 @@ Layers() {
 
 # All the sizes the same, and at least a pane, a saver window and a view.
 Fills() {
-  local sizes=($1)
+  local sizes
+  read -r -a sizes <<<"$1"
   [ ${#sizes[@]} -ge 3 ] || return 1
   for s in "${sizes[@]}"; do
     [ "$s" = "${sizes[0]}" ] && [ "$s" != - ] || return 1
@@ -123,7 +124,7 @@ for ((open = 1; open <= opens; ++open)); do
   wait "$settings" 2>/dev/null
   # Its pane went with the settings program: the hack must follow it.
   for ((look = 0; look < START_LOOKS; ++look)); do
-    [ -n "$saver" ] && kill -0 "$saver" 2>/dev/null || break
+    if [ -z "$saver" ] || ! kill -0 "$saver" 2>/dev/null; then break; fi
     sleep "$POLL"
   done
   if [ -n "$saver" ] && kill -0 "$saver" 2>/dev/null; then
