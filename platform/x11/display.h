@@ -9,6 +9,9 @@
 // from $DISPLAY for null, and interns the atoms; it returns null, saying
 // nothing, if the server cannot be reached. X11Display only returns it.
 Display* X11OpenDisplay(const char* name);
+// Where the server refused the connection (an authorization it does not
+// accept, too many clients), its reason, as one line; empty otherwise.
+const char* X11DisplayRefusal();
 Display* X11Display();
 void X11CloseDisplay();
 
