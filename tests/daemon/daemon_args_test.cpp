@@ -133,6 +133,51 @@ TEST(DaemonArgsParse, ReadsTheHackCommandLineAndLeavesTheSaversAlone)
     }
 }
 
+struct DisplayCase {
+    std::vector<const char*> args;  // after the program name
+    std::vector<const char*> left;  // what is read after -display is taken out
+    const char* display;
+    bool missingName;
+};
+
+const DisplayCase DISPLAY_CASES[] = {
+    // On a screen saver's line, wherever it stands and in every form.
+    {{"/s", "-display", ":1"}, {"/s"}, ":1", false},
+    {{"/p", "123", "-display", ":1"}, {"/p", "123"}, ":1", false},
+    {{"-display", ":1", "/s"}, {"/s"}, ":1", false},
+    {{"--display=:2", "/c:77"}, {"/c:77"}, ":2", false},
+    {{"/s", "-display", ":1", "--display", ":3"}, {"/s"}, ":3", false},
+    {{"/s", "-display"}, {"/s"}, nullptr, true},
+    // Not an option of its own name.
+    {{"/s", "-displays", ":1"}, {"/s", "-displays", ":1"}, nullptr, false},
+    // A hack's line, or -display alone (its own window), is left whole.
+    {{"-root", "-display", ":1"}, {"-root", "-display", ":1"}, nullptr, false},
+    {{"-display", ":1"}, {"-display", ":1"}, nullptr, false},
+    {{"-display", ":1", "-fps", "/s"}, {"-display", ":1", "-fps", "/s"}, nullptr, false},
+};
+
+TEST(DaemonArgsParse, TakesDisplayOutOfTheSaversLine)
+{
+    for (const DisplayCase& c : DISPLAY_CASES) {
+        std::vector<char*> argv = {const_cast<char*>("wirlo")};
+        std::string shown;
+        for (const char* a : c.args) {
+            argv.push_back(const_cast<char*>(a));
+            shown += std::string(" ") + a;
+        }
+        SCOPED_TRACE("args:" + shown);
+        argv.push_back(nullptr);
+        const char* display = "untouched";
+        bool missing = false;
+        int argc = TakeDisplayOption((int)argv.size() - 1, argv.data(), &display, &missing);
+        std::vector<std::string> left(argv.begin() + 1, argv.begin() + argc);
+        EXPECT_EQ(left, std::vector<std::string>(c.left.begin(), c.left.end()));
+        EXPECT_EQ(argv[argc], nullptr);
+        EXPECT_STREQ(display, c.display);
+        EXPECT_EQ(missing, c.missingName);
+    }
+}
+
 // Every option the parser takes is in the usage, and the synopsis is the
 // usage's first line.
 TEST(DaemonArgsParse, TheUsageNamesEveryOption)
