@@ -10,7 +10,7 @@ const char USAGE_SYNOPSIS[] =
 
 const char USAGE_TEXT[] =
     "usage: wirlo [-root | -window | -window-id ID] [-display NAME] [-fps]\n"
-    "       wirlo [/s | /p ID | /l ID | /c | /c:ID | /a]\n"
+    "       wirlo [/s | /p ID | /l ID | /c | /c:ID | /a] [-display NAME]\n"
     "       wirlo -h | --help | --version\n"
     "\n"
     "A rainbow tube wound along a morphing knot.\n"
@@ -21,7 +21,8 @@ const char USAGE_TEXT[] =
     "  -window         draw in a window of its own, 600x600; also what -display\n"
     "                  and -fps do alone\n"
     "  -window-id ID   draw into window ID (hex 0x... or decimal); wins over -root\n"
-    "  -display NAME   the X display to use instead of $DISPLAY\n"
+    "  -display NAME   the X display to use instead of $DISPLAY; also with the\n"
+    "                  screen saver's switches below\n"
     "  -fps            show frames per second and CPU load in a corner\n"
     "  -h, --help      show this and exit\n"
     "  --version       show the version and exit\n"
