@@ -10,6 +10,7 @@
 
 static Display* Connection;
 static char Refusal[256];
+static volatile int StandardError = 2;
 
 // The lines of text as one: each trimmed, empty ones left out, the rest
 // joined by "; ".
@@ -66,8 +67,10 @@ static Display* OpenCapturingReason(const char* name)
             close(memory);
         return XOpenDisplay(name);
     }
+    StandardError = saved;
     Display* display = XOpenDisplay(name);
     dup2(saved, 2);
+    StandardError = 2;
     close(saved);
     char text[1024];
     ssize_t length = pread(memory, text, sizeof text, 0);
@@ -79,6 +82,11 @@ static Display* OpenCapturingReason(const char* name)
     else
         JoinLines(text, (size_t)length, Refusal, sizeof Refusal);
     return display;
+}
+
+int X11StandardError()
+{
+    return StandardError;
 }
 
 const char* X11DisplayRefusal()

@@ -35,6 +35,14 @@ std::string WirloLines(const std::string& err)
     return kept;
 }
 
+// Only stdin, stdout and stderr go on to the saver: what else the test's
+// runner leaves open (ctest does) would change the count of descriptors.
+const std::vector<std::string> ONLY_STANDARD_DESCRIPTORS = {
+    "bash", "-c",
+    "for fd in /proc/$$/fd/*; do fd=${fd##*/}; [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; done; "
+    "exec \"$@\"",
+    "bash"};
+
 struct Message {
     const char* name;
     std::vector<std::string> launcher;
@@ -88,7 +96,8 @@ protected:
 TEST_P(StartRefused, WithOneLineNamingTheCause)
 {
     const Message& message = GetParam();
-    std::vector<std::string> argv = message.launcher;
+    std::vector<std::string> argv = ONLY_STANDARD_DESCRIPTORS;
+    argv.insert(argv.end(), message.launcher.begin(), message.launcher.end());
     argv.push_back(WirloPath());
     for (const std::string& arg : message.args)
         argv.push_back(arg == SERVER ? server.name : arg);
