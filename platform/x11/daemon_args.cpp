@@ -258,3 +258,18 @@ DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEn
     }
     return ResolveTarget(args, root, windowId, hostEnv);
 }
+
+DaemonArgs ReadCommandLine(int* argc, char** argv, const char* hostEnv)
+{
+    const char* display;
+    bool missingName;
+    *argc = TakeDisplayOption(*argc, argv, &display, &missingName);
+    DaemonArgs args = ParseDaemonArgs(*argc, argv, hostEnv);
+    if (missingName) {
+        args = {};
+        return Garbled(args, "%s", "-display needs a display name");
+    }
+    if (display)
+        args.display = display;
+    return args;
+}

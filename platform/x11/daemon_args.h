@@ -59,6 +59,11 @@ DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEn
 // the line with no name after it (it is taken out too).
 int TakeDisplayOption(int argc, char** argv, const char** display, bool* missingName);
 
+// The process's command line: -display taken out of a saver's line as
+// above (argv and *argc then hold what is left), and the rest read by
+// ParseDaemonArgs; the display named either way is in the result.
+DaemonArgs ReadCommandLine(int* argc, char** argv, const char* hostEnv);
+
 // The usage's first line, which a refused option is followed by.
 extern const char USAGE_SYNOPSIS[];
 // The whole usage, for --help.

@@ -63,16 +63,7 @@ int main(int argc, char** argv)
         X11SayNoSignalPipe(errno);
         return 1;
     }
-    const char* display;
-    bool noDisplayName;
-    argc = TakeDisplayOption(argc, argv, &display, &noDisplayName);
-    DaemonArgs args = ParseDaemonArgs(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
-    if (noDisplayName) {
-        args.kind = DAEMON_HOST_GARBLED;
-        std::snprintf(args.problem, sizeof args.problem, "-display needs a display name");
-    }
-    if (display)
-        args.display = display;
+    DaemonArgs args = ReadCommandLine(&argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     int status;
     if (AnswerWithoutDisplay(args, &status))
         return status;

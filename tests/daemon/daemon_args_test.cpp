@@ -138,22 +138,24 @@ struct DisplayCase {
     std::vector<const char*> left;  // what is read after -display is taken out
     const char* display;
     bool missingName;
+    const char* readDisplay;  // what ReadCommandLine names, the hack's parser included
 };
 
 const DisplayCase DISPLAY_CASES[] = {
     // On a screen saver's line, wherever it stands and in every form.
-    {{"/s", "-display", ":1"}, {"/s"}, ":1", false},
-    {{"/p", "123", "-display", ":1"}, {"/p", "123"}, ":1", false},
-    {{"-display", ":1", "/s"}, {"/s"}, ":1", false},
-    {{"--display=:2", "/c:77"}, {"/c:77"}, ":2", false},
-    {{"/s", "-display", ":1", "--display", ":3"}, {"/s"}, ":3", false},
-    {{"/s", "-display"}, {"/s"}, nullptr, true},
+    {{"/s", "-display", ":1"}, {"/s"}, ":1", false, ":1"},
+    {{"/p", "123", "-display", ":1"}, {"/p", "123"}, ":1", false, ":1"},
+    {{"-display", ":1", "/s"}, {"/s"}, ":1", false, ":1"},
+    {{"--display=:2", "/c:77"}, {"/c:77"}, ":2", false, ":2"},
+    {{"/s", "-display", ":1", "--display", ":3"}, {"/s"}, ":3", false, ":3"},
+    {{"/s", "-display"}, {"/s"}, nullptr, true, nullptr},
     // Not an option of its own name.
-    {{"/s", "-displays", ":1"}, {"/s", "-displays", ":1"}, nullptr, false},
-    // A hack's line, or -display alone (its own window), is left whole.
-    {{"-root", "-display", ":1"}, {"-root", "-display", ":1"}, nullptr, false},
-    {{"-display", ":1"}, {"-display", ":1"}, nullptr, false},
-    {{"-display", ":1", "-fps", "/s"}, {"-display", ":1", "-fps", "/s"}, nullptr, false},
+    {{"/s", "-displays", ":1"}, {"/s", "-displays", ":1"}, nullptr, false, nullptr},
+    // A hack's line, or -display alone (its own window), is left whole for
+    // the hack's parser, which reads the same display.
+    {{"-root", "-display", ":1"}, {"-root", "-display", ":1"}, nullptr, false, ":1"},
+    {{"-display", ":1"}, {"-display", ":1"}, nullptr, false, ":1"},
+    {{"-display", ":1", "-fps", "/s"}, {"-display", ":1", "-fps", "/s"}, nullptr, false, nullptr},
 };
 
 TEST(DaemonArgsParse, TakesDisplayOutOfTheSaversLine)
@@ -175,6 +177,20 @@ TEST(DaemonArgsParse, TakesDisplayOutOfTheSaversLine)
         EXPECT_EQ(argv[argc], nullptr);
         EXPECT_STREQ(display, c.display);
         EXPECT_EQ(missing, c.missingName);
+
+        std::vector<char*> again = {const_cast<char*>("wirlo")};
+        for (const char* a : c.args)
+            again.push_back(const_cast<char*>(a));
+        again.push_back(nullptr);
+        int count = (int)again.size() - 1;
+        DaemonArgs read = ReadCommandLine(&count, again.data(), nullptr);
+        EXPECT_EQ(count, argc);
+        if (c.missingName) {
+            EXPECT_EQ(read.kind, DAEMON_HOST_GARBLED);
+            EXPECT_STREQ(read.problem, "-display needs a display name");
+        } else if (read.kind != DAEMON_HOST_GARBLED) {
+            EXPECT_STREQ(read.display, c.readDisplay);
+        }
     }
 }
 
