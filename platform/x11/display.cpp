@@ -1,6 +1,7 @@
 #include "platform/x11/display.h"
 
 #include "platform/x11/atoms.h"
+#include "platform/x11/xwayland.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 static Display* Connection;
+static bool ServerIsXWayland;
 static char Refusal[256];
 static volatile int StandardError = 2;
 
@@ -102,6 +104,7 @@ Display* X11OpenDisplay(const char* name)
         display = nullptr;
     }
     Connection = display;
+    ServerIsXWayland = display && X11QueryXWayland(display);
     return display;
 }
 
@@ -115,4 +118,10 @@ void X11CloseDisplay()
     if (Connection)
         XCloseDisplay(Connection);
     Connection = nullptr;
+    ServerIsXWayland = false;
+}
+
+bool X11ServerIsXWayland()
+{
+    return ServerIsXWayland;
 }
