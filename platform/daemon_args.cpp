@@ -11,7 +11,7 @@ const char USAGE_SYNOPSIS[] =
 
 const char USAGE_TEXT[] =
     "usage: wirlo [-root | -window | -window-id ID] [-display NAME] [-fps]\n"
-    "       wirlo [/s | /p ID | /l ID | /c | /c:ID | /a]\n"
+    "       wirlo [/s | /p ID | /l ID | /c | /c:ID | /a] [-display NAME]\n"
     "       wirlo -h | --help | --version\n"
     "\n"
     "A rainbow tube wound along a morphing knot.\n"
@@ -22,7 +22,8 @@ const char USAGE_TEXT[] =
     "  -window         draw in a window of its own, 600x600; also what -display\n"
     "                  and -fps do alone\n"
     "  -window-id ID   draw into window ID (hex 0x... or decimal); wins over -root\n"
-    "  -display NAME   the X display to use instead of $DISPLAY\n"
+    "  -display NAME   the X display to use instead of $DISPLAY; also with the\n"
+    "                  screen saver's switches below\n"
     "  -fps            show frames per second and CPU load in a corner\n"
     "  -h, --help      show this and exit\n"
     "  --version       show the version and exit\n"
@@ -51,19 +52,65 @@ bool ParseWindowId(const char* text, uint32_t* window)
     return true;
 }
 
+// "-display", "--display", or either with "=NAME" attached.
+static bool IsDisplayOption(const char* arg, const char** attached)
+{
+    const char* name = arg[0] == '-' ? (arg[1] == '-' ? arg + 2 : arg + 1) : nullptr;
+    if (!name || std::strncmp(name, "display", 7) != 0)
+        return false;
+    if (name[7] == '\0') {
+        *attached = nullptr;
+        return true;
+    }
+    if (name[7] != '=')
+        return false;
+    *attached = name + 8;
+    return true;
+}
+
+// The arguments as a screen saver's line, -display and its name left out.
+struct SaverLine {
+    SaverArgs saver;
+    bool tookDisplay;      // a -display was left out
+    const char* display;   // the last name it gave, or null
+    bool missingName;      // the last argument was -display, with no name
+};
+
 // Windows hands a program its arguments as one line; the saver's switches
 // and handles never contain spaces, so joining with one loses nothing. What
 // the reader skips may run over several arguments, and the first letter
 // left decides whether the line is a screen saver's at all.
-static SaverArgs ReadAsSaverLine(int argc, const char* const* argv)
+static SaverLine ReadAsSaverLine(int argc, const char* const* argv)
 {
+    SaverLine read = {};
     std::string line;
+    bool first = true;
     for (int i = 1; i < argc && argv[i]; ++i) {
-        if (i > 1)
+        const char* attached;
+        if (IsDisplayOption(argv[i], &attached)) {
+            read.tookDisplay = true;
+            if (attached)
+                read.display = attached;
+            else if (i + 1 < argc && argv[i + 1])
+                read.display = argv[++i];
+            else
+                read.missingName = true;
+            continue;
+        }
+        if (!first)
             line += ' ';
         line += argv[i];
+        first = false;
     }
-    return ParseSaverArgs(line.c_str());
+    read.saver = ParseSaverArgs(line.c_str());
+    return read;
+}
+
+// A saver's line, unless nothing but -display was given: that is a hack's
+// line asking for a window of its own.
+static bool IsSaverLine(const SaverLine& read)
+{
+    return read.saver.saverLetter && !(read.tookDisplay && read.saver.letter == '\0');
 }
 
 enum OptionId { OPT_ROOT, OPT_WINDOW, OPT_WINDOW_ID, OPT_DISPLAY, OPT_FPS, OPT_HELP, OPT_VERSION };
@@ -153,9 +200,14 @@ DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEn
 {
     DaemonArgs args = {};
     args.kind = DAEMON_HOST_NONE;
-    args.saver = ReadAsSaverLine(argc, argv);
-    if (args.saver.saverLetter)
+    SaverLine read = ReadAsSaverLine(argc, argv);
+    if (IsSaverLine(read)) {
+        if (read.missingName)
+            return Garbled(args, "%s", "-display needs a display name");
+        args.saver = read.saver;
+        args.display = read.display;
         return args;
+    }
     bool root = false;
     const char* windowId = nullptr;
     for (int i = 1; i < argc && argv[i]; ++i) {

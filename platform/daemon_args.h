@@ -53,7 +53,12 @@ bool ParseWindowId(const char* text, uint32_t* window);
 // argv as main() gets it; hostEnv is $XSCREENSAVER_WINDOW or null. The
 // result points into argv and hostEnv. The arguments reach the screen
 // saver's reader (ParseSaverArgs) once, joined into the one line Windows
-// would hand over.
+// would hand over. "-display NAME" (one dash or two, the name also after
+// '=') is honoured on a screen saver's line too, wherever it stands: it is
+// left out of that line, which is read as if it had never been there, and
+// the last name given is the display; ending the line with no name after
+// it is refused. A hack's line is read whole, -display among its options;
+// so is -display alone, which opens a window of its own.
 DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEnv);
 
 // The usage's first line, which a refused option is followed by.

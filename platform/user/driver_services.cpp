@@ -6,7 +6,8 @@
 #include "platform/user/window_table.h"
 
 // The null services: no signal ever comes, no failure ends the loop, the
-// module has no icon, and there are no handlers to install or end by.
+// module has no icon, no window has a size, no handlers can be installed,
+// and there is no signal to end by.
 
 static bool NullSignalCaught()
 {
@@ -28,7 +29,12 @@ static bool NullClientSize(HWND, SIZE*)
     return false;
 }
 
-static void NullWithNothing() { }
+static bool NullInstallSignalHandlers()
+{
+    return false;
+}
+
+static void NullEndBySignal() { }
 
 // In the order of the members; a member left out here is a warning
 // (missing initializer), and so an error in the developers' build.
@@ -37,8 +43,8 @@ static const UserServices NULL_USER_SERVICES = {
     NullEndLoopInFailure,
     NullModuleIcon,
     NullClientSize,
-    NullWithNothing,  // installSignalHandlers
-    NullWithNothing,  // endBySignal
+    NullInstallSignalHandlers,
+    NullEndBySignal,
 };
 
 static bool SignalCaught()

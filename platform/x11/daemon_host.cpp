@@ -47,6 +47,16 @@ static const char* SourceName(WindowSource source)
     return source == FROM_ENVIRONMENT ? "XSCREENSAVER_WINDOW=" : "-window-id ";
 }
 
+// Another client's window that passed the id check, watched from before
+// anything reads its size: whatever change comes after that read then
+// arrives as an event, which waits in the queue until the windows it
+// resizes exist.
+static void TakeHost(Window host)
+{
+    X11WatchHost(X11Handle(host));
+    X11FollowHostSize = true;
+}
+
 // The host a hack's line names, found or made; None if there is none, and
 // then it has been said why.
 static Window HackHost(const DaemonArgs& args)
@@ -69,13 +79,15 @@ static Window HackHost(const DaemonArgs& args)
             ReportLine("%s%s: %s", SourceName(args.source), args.idText, problem);
             return None;
         }
+        TakeHost(args.window);
         return args.window;
     default:
         return None;
     }
 }
 
-// The screen saver's own line: a preview's window is checked as a hack's is.
+// The screen saver's own line: a preview's window is checked, and then
+// watched and followed, as a hack's is.
 static SaverArgs CheckedSaverLine(SaverArgs saver)
 {
     if (saver.mode != SAVER_MODE_PREVIEW)
@@ -84,6 +96,7 @@ static SaverArgs CheckedSaverLine(SaverArgs saver)
         ReportLine("/%c %u: %s", saver.letter, (unsigned)saver.window, problem);
         return RefusedArgs();
     }
+    TakeHost(saver.window);
     saver.hostSeen = true;
     return saver;
 }

@@ -10,6 +10,7 @@
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/fps_overlay.h"
+#include "platform/x11/process_limits.h"
 #include "platform/x11/x11_driver.h"
 #include "wirlo_version.h"
 
@@ -98,6 +99,9 @@ static void SayDisplayUnreachable(const char* name)
     const char* display = std::getenv("DISPLAY");
     if (!name && (!display || !*display))
         ReportLine("$DISPLAY is not set; -display NAME names the X display to use");
+    else if (X11DisplayRefusal()[0])
+        ReportLine("cannot open X display \"%s\": the server says \"%s\"", XDisplayName(name),
+                   X11DisplayRefusal());
     else
         ReportLine("cannot open X display \"%s\"", XDisplayName(name));
 }
@@ -105,11 +109,17 @@ static void SayDisplayUnreachable(const char* name)
 int main(int argc, char** argv)
 {
     HoldClosedStandardDescriptors();
-    USER_SERVICES.installSignalHandlers();
+    if (!USER_SERVICES.installSignalHandlers()) {
+        X11SayNoSignalPipe(errno);
+        return 1;
+    }
     DaemonArgs args = ParseDaemonArgs(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     int status;
     if (AnswerWithoutDisplay(args, &status))
         return status;
+    if (X11TooFewDescriptors())
+        return 1;
+    X11FitRenderThreadsToLimits();
     X11CatchLostServer();
     if (!X11OpenDisplay(args.display)) {
         SayDisplayUnreachable(args.display);

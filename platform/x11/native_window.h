@@ -21,13 +21,17 @@ BOOL X11ForeignClientRect(HWND hwnd, RECT* rect);
 // may be one of their ancestors was mapped or unmapped.
 void X11CheckMapStates();
 
+// Watches another client's window that is to hold ours, and its ancestors,
+// for being resized, mapped, unmapped, reparented and destroyed.
+void X11WatchHost(HWND host);
+
 // Watches the hosts of our hosted windows and all their ancestors for being
 // mapped, unmapped, reparented and destroyed; again after a reparenting.
 void X11WatchHosts();
 
-// Set once a daemon hosts the saver, or -window gave it a window of its
-// own: the saver window and the view then take every new size of the host.
-// (A screen saver's preview keeps the size it started with, as on Windows.)
+// Set once a daemon or a preview's command line hosts the saver, or -window
+// gave it a window of its own: the saver window and the view then take
+// every new size of the host.
 extern bool X11FollowHostSize;
 
 // Another client's window changed size: while following, every window of

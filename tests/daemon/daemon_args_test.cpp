@@ -159,6 +159,61 @@ TEST(DaemonArgsParse, TheSaversLineIsReadAsOneLine)
     }
 }
 
+struct DisplayCase {
+    std::vector<const char*> args;  // after the program name
+    // The saver's line read with -display left out; empty for a hack's line.
+    std::vector<const char*> left;
+    const char* display;  // the display named, by either reading
+    bool missingName;
+};
+
+const DisplayCase DISPLAY_CASES[] = {
+    // On a screen saver's line, wherever it stands and in every form.
+    {{"/s", "-display", ":1"}, {"/s"}, ":1", false},
+    {{"/p", "123", "-display", ":1"}, {"/p", "123"}, ":1", false},
+    {{"-display", ":1", "/s"}, {"/s"}, ":1", false},
+    {{"--display=:2", "/c:77"}, {"/c:77"}, ":2", false},
+    {{"/s", "-display", ":1", "--display", ":3"}, {"/s"}, ":3", false},
+    {{"/s", "-display"}, {"/s"}, nullptr, true},
+    // Not an option of its own name.
+    {{"/s", "-displays", ":1"}, {"/s", "-displays", ":1"}, nullptr, false},
+    // A hack's line, or -display alone (its own window), is read whole by
+    // the hack's parser, which reads the same display.
+    {{"-root", "-display", ":1"}, {}, ":1", false},
+    {{"-display", ":1"}, {}, ":1", false},
+    {{"-display", ":1", "-fps", "/s"}, {}, nullptr, false},
+};
+
+TEST(DaemonArgsParse, TakesDisplayOutOfTheSaversLine)
+{
+    for (const DisplayCase& c : DISPLAY_CASES) {
+        std::string shown, left;
+        for (const char* a : c.args)
+            shown += std::string(" ") + a;
+        for (const char* a : c.left)
+            left += (left.empty() ? "" : " ") + std::string(a);
+        SCOPED_TRACE("args:" + shown);
+        DaemonArgs read = Parse({c.args, nullptr, NONE, 0, nullptr, false, nullptr});
+        if (c.missingName) {
+            EXPECT_EQ(read.kind, DAEMON_HOST_GARBLED);
+            EXPECT_STREQ(read.problem, "-display needs a display name");
+            continue;
+        }
+        if (c.left.empty()) {
+            EXPECT_NE(read.kind, NONE) << "read as a saver's line";
+        } else {
+            ASSERT_EQ(read.kind, NONE);
+            SaverArgs expected = ParseSaverArgs(left.c_str());
+            EXPECT_EQ(read.saver.mode, expected.mode);
+            EXPECT_EQ(read.saver.hasWindow, expected.hasWindow);
+            EXPECT_EQ(read.saver.window, expected.window);
+        }
+        if (read.kind != DAEMON_HOST_GARBLED) {
+            EXPECT_STREQ(read.display, c.display);
+        }
+    }
+}
+
 // Every option the parser takes is in the usage, and the synopsis is the
 // usage's first line.
 TEST(DaemonArgsParse, TheUsageNamesEveryOption)
