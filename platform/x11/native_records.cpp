@@ -25,6 +25,19 @@ bool X11HasFreeNative()
     return FreeNative() != nullptr;
 }
 
+bool X11FirstInItsHost(const NativeRecord& r)
+{
+    if (!r.hwnd || !r.host)
+        return false;
+    for (const NativeRecord& earlier : X11NativeWindows) {
+        if (&earlier == &r)
+            return true;
+        if (earlier.hwnd && earlier.host == r.host)
+            return false;
+    }
+    return false;
+}
+
 bool X11AddNative(HWND hwnd, HWND host)
 {
     NativeRecord* r = FreeNative();

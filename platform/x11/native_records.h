@@ -26,6 +26,9 @@ NativeRecord* X11FindNative(HWND hwnd);
 // Records a window just made; false if there is no room.
 bool X11AddNative(HWND hwnd, HWND host);
 bool X11HasFreeNative();
+// Whether r, a record in use inside a host, is the first such record with
+// that host: how the hosts of our windows are gone through once each.
+bool X11FirstInItsHost(const NativeRecord& r);
 // The window is destroyed, or is being. Each of ours inside it goes when
 // the server tells of its end, as it tells of every window's.
 void X11ForgetNative(HWND hwnd);

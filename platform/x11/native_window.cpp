@@ -81,14 +81,9 @@ void X11WatchHost(HWND host)
 // Each host once, however many of ours are inside it.
 void X11WatchHosts()
 {
-    for (int i = 0; i < MAX_NATIVE_WINDOWS; ++i) {
-        HWND host = X11NativeWindows[i].host;
-        bool watched = !X11NativeWindows[i].hwnd || !host;
-        for (int j = 0; j < i && !watched; ++j)
-            watched = X11NativeWindows[j].hwnd && X11NativeWindows[j].host == host;
-        if (!watched)
-            X11WatchHost(host);
-    }
+    for (const NativeRecord& r : X11NativeWindows)
+        if (X11FirstInItsHost(r))
+            X11WatchHost(r.host);
 }
 
 bool X11FollowHostSize = false;
