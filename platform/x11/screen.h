@@ -2,7 +2,16 @@
 
 #include "platform/user/win32_types.h"
 
+#include <X11/Xlib.h>
+
 // The X screen: its size as GetSystemMetrics gives it, and ClientToScreen
 // for any client's window.
 int X11GetSystemMetrics(int index);
 BOOL X11ClientToScreen(HWND hwnd, POINT* point);
+
+// The screen's size now. The first call starts watching the root for new
+// sizes, which X11ScreenEvent then takes.
+void X11ScreenSize(int* width, int* height);
+// A new size of the root: kept, and told to each top-level window of ours as
+// WM_DISPLAYCHANGE. Other readers of the root's events still get it.
+void X11ScreenEvent(const XEvent& event);
