@@ -26,42 +26,6 @@ std::string Hex(Window window)
     return text;
 }
 
-// Where the knot's colours lie in a picture.
-struct Spread {
-    int count = 0;
-    int left = 0, top = 0, right = -1, bottom = -1;
-};
-
-Spread ColourSpread(const Picture& picture)
-{
-    Spread s;
-    s.left = picture.width;
-    s.top = picture.height;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            if (!IsColourful(picture.At(x, y)))
-                continue;
-            ++s.count;
-            s.left = std::min(s.left, x);
-            s.right = std::max(s.right, x);
-            s.top = std::min(s.top, y);
-            s.bottom = std::max(s.bottom, y);
-        }
-    return s;
-}
-
-// The knot drawn for a window of this size: centred in it (a tumbling knot
-// sways a little about the centre) and at least half its smaller side across
-// both ways. A view still drawing for an older size has its knot elsewhere.
-bool KnotFits(const Spread& s, int width, int height)
-{
-    int side = std::min(width, height);
-    int centreX = (s.left + s.right) / 2, centreY = (s.top + s.bottom) / 2;
-    return s.count > side * side / 50 && std::abs(centreX - width / 2) <= width / 8 + 2 &&
-           std::abs(centreY - height / 2) <= height / 8 + 2 && s.right - s.left > side / 2 &&
-           s.bottom - s.top > side / 2;
-}
-
 struct Size {
     int width, height;
 };
@@ -168,47 +132,23 @@ TEST_F(DaemonHost, SizesThatArriveTogetherEndAtTheLastOne)
 }
 
 // Xvfb keeps the size it started with; Xephyr, nested in it, changes its
-// screen's size through RandR as a monitor's would: the desktop of -root
-// takes every new size of the root.
-TEST_F(DaemonHost, DesktopFollowsTheScreenThroughRandrResizes)
-{
-    if (!OnPath("Xephyr") || !OnPath("xrandr"))
-        GTEST_SKIP() << "Xephyr or xrandr is not installed (tools/install-deps.sh test)";
-    const std::string numberFile = BuildDir() + "/desktop-randr-display-" + std::to_string(getpid());
-    std::remove(numberFile.c_str());
-    pid_t nested = SpawnProgram({"sh", "-c",
-                                 "exec Xephyr -displayfd 3 -screen 640x480 -resizeable "
-                                 "-nolisten tcp -noreset 3>\"$0\" >/dev/null 2>&1",
-                                 numberFile},
-                                server.name);
-    // However the test ends: our connection to it first, then the server.
-    struct Ender {
-        pid_t pid;
-        Display** display;
-        ~Ender()
-        {
-            if (*display)
-                XCloseDisplay(*display);
-            *display = nullptr;
-            KillProgram(pid);
-        }
-    } endNested = {nested, &display};
-    std::string number;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::ifstream in(numberFile);
-            return std::getline(in, number) && !number.empty() && in.good();
-        },
-        20000))
-        << "Xephyr did not start";
-    std::remove(numberFile.c_str());
-    const std::string name = ":" + number;
-    XCloseDisplay(display);
-    display = XOpenDisplay(name.c_str());
-    ASSERT_NE(display, nullptr) << name;
-    Window root = DefaultRootWindow(display);
+// screen's size through RandR as a monitor's would.
+class RandrScreen : public DaemonHost {
+protected:
+    void SetUp() override
+    {
+        bool skipped = false;
+        if (!OpenNested(640, 480, &skipped) && skipped)
+            GTEST_SKIP() << "Xephyr or xrandr is not installed (tools/install-deps.sh test)";
+        ASSERT_NE(display, nullptr) << "Xephyr did not start";
+    }
+};
 
-    saver = SpawnProgram({WirloPath(), "-root"}, name);
+// The desktop of -root takes every new size of the root.
+TEST_F(RandrScreen, DesktopFollowsTheScreenThroughRandrResizes)
+{
+    Window root = DefaultRootWindow(display);
+    StartSaver({"-root"});
     Window desktop = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -219,15 +159,11 @@ TEST_F(DaemonHost, DesktopFollowsTheScreenThroughRandrResizes)
         30000));
     ASSERT_TRUE(WaitForKnot(desktop, {640, 480})) << "no knot over the 640x480 screen";
     for (Size size : {Size{800, 600}, Size{320, 240}, Size{1024, 768}}) {
-        const std::string mode = std::to_string(size.width) + "x" + std::to_string(size.height);
-        ExitResult set = RunProgram({"xrandr", "-s", mode}, name, 20000);
-        ASSERT_TRUE(set.finished && !set.signalled && set.code == 0) << "xrandr -s " << mode;
-        Size rootSize;
-        ASSERT_TRUE(SizeOf(display, root, &rootSize));
-        ASSERT_EQ(rootSize.width, size.width);
+        ASSERT_TRUE(SetScreenSize(size.width, size.height)) << size.width << "x" << size.height;
         EXPECT_TRUE(WaitForKnot(desktop, size))
-            << "screen " << mode << ": colours " << last.count << " from (" << last.left << ","
-            << last.top << ") to (" << last.right << "," << last.bottom << ")";
+            << "screen " << size.width << "x" << size.height << ": colours " << last.count
+            << " from (" << last.left << "," << last.top << ") to (" << last.right << ","
+            << last.bottom << ")";
     }
     kill(saver, SIGTERM);
     ExitResult end = WaitExit(saver, 10000);
