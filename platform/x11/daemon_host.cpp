@@ -112,14 +112,35 @@ static const char* SourceName(WindowSource source)
     return source == FROM_ENVIRONMENT ? "XSCREENSAVER_WINDOW=" : "-window-id ";
 }
 
+static Window DesktopHost()
+{
+    Window host = X11CreateDesktopWindow();
+    if (host == None)
+        ReportLine("cannot create a window on the desktop");
+    return host;
+}
+
+static bool IsRoot(Window window)
+{
+    return window == DefaultRootWindow(X11Display());
+}
+
+static void WritePreviewLine(Window host, char* line, size_t size)
+{
+    if (host == None) {
+        std::snprintf(line, size, "/p");
+        return;
+    }
+    std::snprintf(line, size, "/p %lu", (unsigned long)host);
+    FollowHostSize = true;
+}
+
 void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
 {
     Window host = None;
     switch (args.kind) {
     case DAEMON_HOST_ROOT:
-        host = X11CreateDesktopWindow();
-        if (host == None)
-            ReportLine("cannot create a window on the desktop");
+        host = DesktopHost();
         break;
     case DAEMON_HOST_OWN:
         host = X11CreateOwnWindow();
@@ -129,18 +150,15 @@ void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
     case DAEMON_HOST_WINDOW:
         if (const char* problem = X11HostProblem(args.window))
             ReportLine("%s%s: %s", SourceName(args.source), args.idText, problem);
+        else if (IsRoot(args.window))
+            host = DesktopHost();
         else
             host = CheckedHost = args.window;
         break;
     default:
         break;
     }
-    if (host == None) {
-        std::snprintf(line, size, "/p");
-        return;
-    }
-    std::snprintf(line, size, "/p %lu", (unsigned long)host);
-    FollowHostSize = true;
+    WritePreviewLine(host, line, size);
 }
 
 void ExplainSaverLine(const char* commandLine)
@@ -154,6 +172,16 @@ void ExplainSaverLine(const char* commandLine)
         else
             CheckedHost = args.window;
     }
+}
+
+bool ResolveRootPreview(const char* commandLine, char* line, size_t size)
+{
+    SaverArgs args = ParseSaverArgs(commandLine);
+    if (args.refusal[0] || args.mode != SAVER_MODE_PREVIEW || !IsRoot(args.window))
+        return false;
+    CheckedHost = None;
+    WritePreviewLine(DesktopHost(), line, size);
+    return true;
 }
 
 bool X11HostGoneSinceCheck()
