@@ -7,6 +7,7 @@
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/own_window.h"
+#include "platform/x11/screen.h"
 #include "wirlo_version.h"
 
 #include <cerrno>
@@ -23,6 +24,7 @@ void X11FollowHost(Window host, int width, int height)
 {
     if (!FollowHostSize)
         return;
+    X11LimitToScreen(&width, &height);
     // One trap for all the windows inside: the host may be going.
     X11BeginTrap();
     UserWindowHostResized(X11Handle(host), width, height);

@@ -12,7 +12,9 @@ extern bool FollowHostSize;
 
 // The host window changed size: while following, the portable half has
 // our windows inside it, the saver window and the view, take the new size
-// (UserWindowHostResized), and their ConfigureNotify brings WM_SIZE.
+// (UserWindowHostResized), and their ConfigureNotify brings WM_SIZE. They
+// take no more of it than the screen's size, as when they were made
+// (X11ForeignClientRect).
 // Windows of other clients and hosts not followed are left alone.
 void X11FollowHost(Window host, int width, int height);
 

@@ -1,6 +1,7 @@
 #include "platform/x11/screen.h"
 
 #include "platform/user/message_queue.h"
+#include "platform/x11/daemon_host.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/native_records.h"
@@ -41,6 +42,32 @@ void X11ScreenSize(int* width, int* height)
     *height = ScreenHeight;
 }
 
+void X11LimitToScreen(int* width, int* height)
+{
+    int screenWidth, screenHeight;
+    X11ScreenSize(&screenWidth, &screenHeight);
+    if (*width > screenWidth)
+        *width = screenWidth;
+    if (*height > screenHeight)
+        *height = screenHeight;
+}
+
+// A host larger than the old screen was followed only as far as that
+// screen's size; it may show more of itself now.
+static void FollowHostsAgain()
+{
+    Display* display = X11Display();
+    for (const NativeRecord& r : NativeWindows) {
+        if (!r.hwnd || !r.parent || X11FindNative(r.parent))
+            continue;
+        XWindowAttributes host;
+        X11BeginTrap();
+        Status ok = XGetWindowAttributes(display, X11Window(r.parent), &host);
+        if (X11EndTrap() == 0 && ok)
+            X11FollowHost(X11Window(r.parent), host.width, host.height);
+    }
+}
+
 void X11ScreenEvent(const XEvent& event)
 {
     Display* display = X11Display();
@@ -57,6 +84,7 @@ void X11ScreenEvent(const XEvent& event)
     for (const NativeRecord& r : NativeWindows)
         if (r.hwnd && !r.parent)
             PostMessage(r.hwnd, WM_DISPLAYCHANGE, bitsPerPixel, MAKELPARAM(e.width, e.height));
+    FollowHostsAgain();
 }
 
 // The X screen spans every monitor, so it is the virtual screen.
