@@ -15,12 +15,20 @@ static const LONG MOVE_THRESHOLD = 4;
 
 static bool InPreview;
 static POINT StartCursor;
+static bool StartCursorKnown;
 
 static bool MovedFarFromStart()
 {
     POINT now;
     if (!GetCursorPos(&now))
         return false;
+    // Where the system could not tell where the pointer was when the saver
+    // started, it started where it is first seen.
+    if (!StartCursorKnown) {
+        StartCursor = now;
+        StartCursorKnown = true;
+        return false;
+    }
     LONG dx = now.x - StartCursor.x;
     LONG dy = now.y - StartCursor.y;
     return (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) > MOVE_THRESHOLD;
@@ -75,7 +83,7 @@ static bool IsRefusedSysCommand(WPARAM wParam)
 // coming back, so the pointer's start is where it is now.
 static void CoverVirtualScreen(HWND hwnd)
 {
-    GetCursorPos(&StartCursor);
+    StartCursorKnown = GetCursorPos(&StartCursor) != FALSE;
     int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
     int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     SetWindowPos(hwnd, HWND_TOPMOST, GetSystemMetrics(SM_XVIRTUALSCREEN),
@@ -89,7 +97,7 @@ static LRESULT CALLBACK SaverWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 {
     switch (msg) {
     case WM_CREATE:
-        GetCursorPos(&StartCursor);
+        StartCursorKnown = GetCursorPos(&StartCursor) != FALSE;
         break;
     case WM_DESTROY:
         PostQuitMessage(0);
