@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
+#include "tests/daemon/hosted_saver.h"
 #include "tests/support/x_fixture.h"
 
 #include <X11/Xlib.h>
@@ -24,50 +25,6 @@ std::string Hex(Window window)
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", (unsigned long)window);
     return text;
-}
-
-struct Size {
-    int width, height;
-};
-
-bool SizeOf(Display* display, Window window, Size* size)
-{
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
-        return false;
-    *size = {attributes.width, attributes.height};
-    return true;
-}
-
-std::vector<Window> Children(Display* display, Window window)
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    std::vector<Window> found;
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        found.assign(children, children + count);
-        if (children)
-            XFree(children);
-    }
-    return found;
-}
-
-// The saver window inside host and every window of ours below it, all of
-// the host's size.
-bool SaverFills(Display* display, Window host, Size size)
-{
-    std::vector<Window> saver = Children(display, host);
-    if (saver.size() != 1)
-        return false;
-    std::vector<Window> inside = {saver[0]};
-    for (size_t i = 0; i < inside.size(); ++i) {
-        Size s;
-        if (!SizeOf(display, inside[i], &s) || s.width != size.width || s.height != size.height)
-            return false;
-        for (Window c : Children(display, inside[i]))
-            inside.push_back(c);
-    }
-    return inside.size() >= 2;
 }
 
 class DaemonHost : public XSessionTest {

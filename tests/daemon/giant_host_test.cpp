@@ -3,6 +3,9 @@
 // them, are no larger than that.
 #include "tests/support/x_fixture.h"
 
+// After gtest, which x_fixture.h includes first: Xlib defines None and Bool.
+#include "tests/daemon/hosted_saver.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -10,10 +13,6 @@
 #include <vector>
 
 namespace {
-
-struct Size {
-    int width, height;
-};
 
 std::string Text(Size size)
 {
@@ -45,20 +44,15 @@ protected:
         what.clear();
         Window window = host;
         for (const char* name : {"saver window", "view"}) {
-            Window root, parent, *children = nullptr;
-            unsigned count = 0;
-            XWindowAttributes attributes;
-            if (!XQueryTree(display, window, &root, &parent, &children, &count))
-                return false;
-            window = count == 1 ? children[0] : 0;
-            if (children)
-                XFree(children);
-            if (!window || !XGetWindowAttributes(display, window, &attributes)) {
+            std::vector<Window> inside = Children(display, window);
+            Size s;
+            window = inside.size() == 1 ? inside[0] : 0;
+            if (!window || !SizeOf(display, window, &s)) {
                 what = std::string("no ") + name;
                 return false;
             }
-            if (attributes.width != size.width || attributes.height != size.height) {
-                what = std::string(name) + " " + Text({attributes.width, attributes.height});
+            if (s.width != size.width || s.height != size.height) {
+                what = std::string(name) + " " + Text(s);
                 return false;
             }
         }
