@@ -86,6 +86,9 @@ int main(int argc, char** argv)
     UseDriver(&X11_DRIVER);
     if (args.kind == DAEMON_HOST_NONE) {
         ExplainSaverLine(commandLine.c_str());
+        char desktopLine[32];
+        if (ResolveRootPreview(commandLine.c_str(), desktopLine, sizeof desktopLine))
+            commandLine = desktopLine;
     } else {
         char hackLine[32];
         ResolveDaemonHost(args, hackLine, sizeof hackLine);
