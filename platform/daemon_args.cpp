@@ -22,6 +22,8 @@ const char USAGE_TEXT[] =
     "  -window         draw in a window of its own, 600x600; also what -display\n"
     "                  and -fps do alone\n"
     "  -window-id ID   draw into window ID (hex 0x... or decimal); wins over -root\n"
+    "                  (the root window's id, here, in $XSCREENSAVER_WINDOW or\n"
+    "                  after /p, is the desktop, as for -root)\n"
     "  -display NAME   the X display to use instead of $DISPLAY; also with the\n"
     "                  screen saver's switches below\n"
     "  -fps            show frames per second and CPU load in a corner\n"

@@ -204,6 +204,13 @@ void UserWindowGone(HWND hwnd)
             TreeGone(&c);
 }
 
+void UserDisplayChanged(int bitsPerPixel, int width, int height)
+{
+    for (WindowRecord& r : UserWindows)
+        if (r.hwnd && !r.parent && !r.destroying)
+            PostMessage(r.hwnd, WM_DISPLAYCHANGE, (WPARAM)bitsPerPixel, MAKELPARAM(width, height));
+}
+
 BOOL IsWindow(HWND hwnd)
 {
     if (UserFindWindowRecord(hwnd))
@@ -225,6 +232,19 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags)
 {
     return Driver().setWindowPos(hwnd, after, x, y, width, height, flags);
+}
+
+HWND GetWindow(HWND hwnd, UINT relation)
+{
+    WindowRecord* r = UserFindWindowRecord(hwnd);
+    if (!r || (relation != GW_CHILD && relation != GW_HWNDNEXT))
+        return nullptr;
+    HWND parent = relation == GW_CHILD ? hwnd : r->parent;
+    for (WindowRecord* c = relation == GW_CHILD ? UserWindows : r + 1;
+         c < UserWindows + MAX_WINDOWS; ++c)
+        if (c->hwnd && c->parent == parent && !c->destroying)
+            return c->hwnd;
+    return nullptr;
 }
 
 // Top-level windows of every client, ours included: a second instance must

@@ -57,17 +57,32 @@ static void TakeHost(Window host)
     X11FollowHostSize = true;
 }
 
+static Window DesktopHost()
+{
+    Window host = X11CreateDesktopWindow();
+    if (host == None)
+        ReportLine("cannot create a window on the desktop");
+    return host;
+}
+
+// The root handed over as a host is the desktop: the preview goes into the
+// window that -root makes there. Any other window that passed the check is
+// the host.
+static Window CheckedHost(Window window)
+{
+    if (window == DefaultRootWindow(X11Display()))
+        return DesktopHost();
+    TakeHost(window);
+    return window;
+}
+
 // The host a hack's line names, found or made; None if there is none, and
 // then it has been said why.
 static Window HackHost(const DaemonArgs& args)
 {
     switch (args.kind) {
-    case DAEMON_HOST_ROOT: {
-        Window host = X11CreateDesktopWindow();
-        if (host == None)
-            ReportLine("cannot create a window on the desktop");
-        return host;
-    }
+    case DAEMON_HOST_ROOT:
+        return DesktopHost();
     case DAEMON_HOST_OWN: {
         Window host = X11CreateOwnWindow();
         if (host == None)
@@ -79,33 +94,28 @@ static Window HackHost(const DaemonArgs& args)
             ReportLine("%s%s: %s", SourceName(args.source), args.idText, problem);
             return None;
         }
-        TakeHost(args.window);
-        return args.window;
+        return CheckedHost(args.window);
     default:
         return None;
     }
 }
 
 // The screen saver's own line: a preview's window is checked, and then
-// watched and followed, as a hack's is.
-static SaverArgs CheckedSaverLine(SaverArgs saver)
+// taken as a hack's is.
+static Window SaverLineHost(const SaverArgs& saver)
 {
-    if (saver.mode != SAVER_MODE_PREVIEW)
-        return saver;
     if (const char* problem = X11HostProblem(saver.window)) {
         ReportLine("/%c %u: %s", saver.letter, (unsigned)saver.window, problem);
-        return RefusedArgs();
+        return None;
     }
-    TakeHost(saver.window);
-    saver.hostSeen = true;
-    return saver;
+    return CheckedHost(saver.window);
 }
 
 SaverArgs X11ResolveHost(const DaemonArgs& args)
 {
-    if (args.kind == DAEMON_HOST_NONE)
-        return CheckedSaverLine(args.saver);
-    Window host = HackHost(args);
+    if (args.kind == DAEMON_HOST_NONE && args.saver.mode != SAVER_MODE_PREVIEW)
+        return args.saver;
+    Window host = args.kind == DAEMON_HOST_NONE ? SaverLineHost(args.saver) : HackHost(args);
     if (host == None)
         return RefusedArgs();
     X11FollowHostSize = true;

@@ -14,7 +14,9 @@ void X11ShowWindow(HWND hwnd, bool topLevel);
 BOOL X11SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
 // Whether the X window exists right now, ours or another client's.
 bool X11NativeWindowExists(HWND hwnd);
-// Of another client's window: ours the portable half answers itself.
+// Of another client's window (ours the portable half answers itself); its
+// client area no larger than the screen's size, all of it that a window of
+// ours inside it can ever show at once.
 BOOL X11ForeignClientRect(HWND hwnd, RECT* rect);
 
 // Asks the server which of our windows are viewable, after a window that
@@ -35,6 +37,7 @@ void X11WatchHosts();
 extern bool X11FollowHostSize;
 
 // Another client's window changed size: while following, every window of
-// ours inside it takes the new size, and their ConfigureNotify brings
-// WM_SIZE. Windows inside no host of ours are left alone.
+// ours inside it takes the new size, no more of it than the screen's, as
+// when they were made (X11ForeignClientRect), and their ConfigureNotify
+// brings WM_SIZE. Windows inside no host of ours are left alone.
 void X11FollowHost(HWND host, int width, int height);

@@ -416,6 +416,60 @@ TEST_F(UserCore, AWindowGoneTakesTheOutermostOfOursThatWentDownWithIt)
     }
 }
 
+// A new screen size reaches each top-level window of ours, as Windows tells
+// them of a new display mode; not their children, nor ours inside another
+// client's window, which follow their hosts.
+TEST_F(UserCore, ANewScreenSizeIsToldToEveryTopLevelWindowOfOurs)
+{
+    HWND first = Create(WS_POPUP | WS_VISIBLE);
+    Create(WS_CHILD | WS_VISIBLE, 10, 10, first);
+    HWND second = Create(WS_POPUP);
+    Create(WS_CHILD | WS_VISIBLE, 10, 10, (HWND)FOREIGN_HOST);
+    PendingEvents.push_back([] { UserDisplayChanged(24, 1280, 800); });
+    PendingEvents.push_back([] { PostQuitMessage(0); });
+    MSG msg;
+    std::vector<HWND> told;
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+        if (msg.message != WM_DISPLAYCHANGE)
+            continue;
+        EXPECT_EQ(msg.wParam, 24u);
+        EXPECT_EQ(msg.lParam, MAKELPARAM(1280, 800));
+        told.push_back(msg.hwnd);
+    }
+    EXPECT_EQ(told, (std::vector<HWND> {first, second}));
+}
+
+TEST_F(UserCore, GetWindowWalksTheChildrenOfOneParentOnly)
+{
+    HWND parent = Create(WS_POPUP | WS_VISIBLE);
+    HWND first = Create(WS_CHILD | WS_VISIBLE, 10, 10, parent);
+    HWND inside = Create(WS_CHILD | WS_VISIBLE, 10, 10, first);  // a grandchild
+    HWND other = Create(WS_POPUP | WS_VISIBLE);                  // another parent's
+    HWND second = Create(WS_CHILD | WS_VISIBLE, 10, 10, parent);
+    Create(WS_CHILD | WS_VISIBLE, 10, 10, other);
+    HWND third = Create(WS_CHILD | WS_VISIBLE, 10, 10, parent);
+    DestroyWindow(second);
+    const struct {
+        const char* name;
+        HWND hwnd;
+        UINT relation;
+        HWND expected;
+    } cases[] = {
+        {"the first child", parent, GW_CHILD, first},
+        {"the next, past a destroyed one", first, GW_HWNDNEXT, third},
+        {"after the last", third, GW_HWNDNEXT, nullptr},
+        {"a child's child", first, GW_CHILD, inside},
+        {"a window without children", inside, GW_CHILD, nullptr},
+        {"a destroyed window", second, GW_HWNDNEXT, nullptr},
+        {"another client's window", (HWND)FOREIGN_HOST, GW_CHILD, nullptr},
+        {"a relation it does not know", parent, 4, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GetWindow(c.hwnd, c.relation), c.expected);
+    }
+}
+
 TEST_F(UserCore, TheCursorIsSetOnEveryWindowOfOursThatTakesThePointer)
 {
     HWND top = Create(WS_POPUP | WS_VISIBLE, 10, 10);
