@@ -39,6 +39,8 @@ MATE="mate-screensaver desktop-file-utils"
 # fakeroot) and the Windows installer (makensis); the tests lint the .deb.
 PACKAGE="debhelper dpkg-dev fakeroot nsis"
 LINT="lintian"
+# The Debian 13 stage's root, made with Debian's own tool.
+DEBIAN13="debootstrap"
 
 case "${1:-test}" in
   run)     want="$BASE $RUN_HEADLESS" ;;
@@ -46,7 +48,7 @@ case "${1:-test}" in
   package) want="$BASE $PACKAGE" ;;
   bench)   want="$BASE $X_TEST xscreensaver-gl-extra" ;;
   # make test also runs make run headless, with its own packages in place.
-  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $RANDR $DAEMON $MATE $PACKAGE $LINT" ;;
+  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $RANDR $DAEMON $MATE $PACKAGE $LINT $DEBIAN13" ;;
   *) echo "usage: $0 [--list] run|test|bench|windows|package" >&2; exit 2 ;;
 esac
 

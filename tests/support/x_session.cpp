@@ -292,6 +292,11 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
 
 std::string WirloPath()
 {
+    // The same tests also check an installed saver (a package's, in
+    // another release's root) instead of the build's.
+    const char* installed = getenv("WIRLO_UNDER_TEST");
+    if (installed && *installed)
+        return installed;
     return WIRLO_BUILD_DIR "/wirlo";
 }
 

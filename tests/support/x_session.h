@@ -71,7 +71,8 @@ int CountRunning(const std::string& path);
 // Polls condition every 20 ms until it holds or timeoutMs passes.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 
-// The built saver, and the directory its tests may write in.
+// The saver under test: the built one, or $WIRLO_UNDER_TEST when that names
+// an installed one; and the directory its tests may write in.
 std::string WirloPath();
 std::string BuildDir();
 
