@@ -156,6 +156,7 @@ protected:
     // Starts the preview host, which starts the saver in its window, and
     // waits until the saver draws there: on the screen inside the host where
     // the Wine under test shows it, else into a GL window of the host's size.
+    // None, with a failure, if it never does.
     Window StartPreviewHost()
     {
         pid = SpawnProgram(WineCommand({"wine", PREVIEW_HOST, WindowsPath(WIRLO_SCR)}),
@@ -166,25 +167,27 @@ protected:
         Box hostBox = RootGeometry(display, host);
         if (WineShowsChildGlOnScreen()) {
             int wanted = hostBox.width * hostBox.height / 1000;
-            EXPECT_TRUE(WaitFor(
-                [&] { return ColourfulOnScreen(display, hostBox).inside > wanted; }, TIMEOUT_MS))
-                << "no knot on the screen inside the host";
-            return host;
+            if (WaitFor([&] { return ColourfulOnScreen(display, hostBox).inside > wanted; },
+                        TIMEOUT_MS))
+                return host;
+            ADD_FAILURE() << "no knot on the screen inside the host";
+            return None;
         }
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                std::vector<Window> windows;
-                CollectDescendants(display, DefaultRootWindow(display), &windows);
-                for (Window w : windows) {
-                    Box b = RootGeometry(display, w);
-                    if (w != host && b.width == hostBox.width && b.height == hostBox.height)
-                        return true;
-                }
-                return false;
-            },
-            TIMEOUT_MS))
-            << "no GL window of the host's size";
-        return host;
+        if (WaitFor(
+                [&] {
+                    std::vector<Window> windows;
+                    CollectDescendants(display, DefaultRootWindow(display), &windows);
+                    for (Window w : windows) {
+                        Box b = RootGeometry(display, w);
+                        if (w != host && b.width == hostBox.width && b.height == hostBox.height)
+                            return true;
+                    }
+                    return false;
+                },
+                TIMEOUT_MS))
+            return host;
+        ADD_FAILURE() << "no GL window of the host's size";
+        return None;
     }
 };
 
