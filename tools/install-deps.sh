@@ -11,10 +11,11 @@ if [ "${1:-}" = --list ]; then
 fi
 
 # Building and running: compilers, GL and GLU, Xlib, Xft for the dialog's
-# text and a font for it, and windres, which compiles saver/wirlo.rc for
-# Linux too (mingw-w64-common has the headers it includes).
+# text and a font for it, RandR to tell an XWayland, and windres, which
+# compiles saver/wirlo.rc for Linux too (mingw-w64-common has the headers it
+# includes).
 BASE="cmake g++ make pkg-config libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-      libx11-dev libxft-dev fontconfig fonts-dejavu-core
+      libx11-dev libxft-dev libxrandr-dev fontconfig fonts-dejavu-core
       binutils-mingw-w64-x86-64 mingw-w64-common"
 # make run without a display: a private X server and its screenshot.
 RUN_HEADLESS="xvfb x11-apps imagemagick"
@@ -39,6 +40,11 @@ MATE="mate-screensaver desktop-file-utils x11-utils"
 # fakeroot) and the Windows installer (makensis); the tests lint the .deb.
 PACKAGE="debhelper dpkg-dev fakeroot nsis"
 LINT="lintian"
+# A Wayland session for the end-to-end tests: sway headless with its
+# XWayland, grim to read the output back, wtype for keys, libwayland-client
+# for the seat's virtual pointer; xhost lets the test process into that
+# XWayland.
+WAYLAND="sway xwayland grim wtype libwayland-dev x11-xserver-utils"
 # The Debian 13 stage's root, made with Debian's own tool.
 DEBIAN13="debootstrap"
 
@@ -48,7 +54,7 @@ case "${1:-test}" in
   package) want="$BASE $PACKAGE" ;;
   bench)   want="$BASE $X_TEST xscreensaver-gl-extra" ;;
   # make test also runs make run headless, with its own packages in place.
-  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $RANDR $DAEMON $MATE $PACKAGE $LINT $DEBIAN13" ;;
+  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $RANDR $DAEMON $MATE $PACKAGE $LINT $WAYLAND $DEBIAN13" ;;
   *) echo "usage: $0 [--list] run|test|bench|windows|package" >&2; exit 2 ;;
 esac
 
