@@ -13,19 +13,19 @@
 #   stage.sh run ROOT [--bind DIR]... -- COMMAND [ARG]...
 #       Runs COMMAND as root inside ROOT, with DIR (each --bind) at its own
 #       path, and exits with its status; it starts in the current directory
-#       if that is inside ROOT too (under a DIR), else in /. It runs in new mount, PID and IPC
-#       namespaces: a fresh /proc, a read-only /sys, a /dev of its own
-#       (null, zero, full, random, urandom, tty, a new devpts, a tmpfs
-#       /dev/shm) and tmpfs /tmp and /run. Every mount vanishes with the
-#       namespace, and every process it started is killed when COMMAND
-#       ends or this script is killed.
+#       if that is inside ROOT too (under a DIR), else in /. It runs in new
+#       mount, PID and IPC namespaces: a fresh /proc, a read-only /sys, a
+#       /dev of its own (null, zero, full, random, urandom, tty, a new
+#       devpts, a tmpfs /dev/shm) and tmpfs /tmp and /run. Every mount
+#       vanishes with the namespace, and every process it started is
+#       killed when COMMAND ends or this script is killed.
 #   stage.sh archive
 #       Prints the archive's URL.
 #
 # Exit 77 (a skipped test to ctest), with one line on stderr saying why:
 # prepare, when the root lacks something and the archive cannot be
-# reached; run, when ROOT was never prepared. Anything else that fails is
-# a failure. Needs root.
+# reached; run, when ROOT was never prepared or its last prepare was
+# skipped. Anything else that fails is a failure. Needs root.
 set -euo pipefail
 
 SUITE=trixie
