@@ -40,13 +40,13 @@ MATE="mate-screensaver desktop-file-utils x11-utils"
 # fakeroot) and the Windows installer (makensis); the tests lint the .deb.
 PACKAGE="debhelper dpkg-dev fakeroot nsis"
 LINT="lintian"
-# The Debian 13 stage's root, made with Debian's own tool.
-DEBIAN13="debootstrap"
 # A Wayland session for the end-to-end tests: sway headless with its
 # XWayland, grim to read the output back, wtype for keys, libwayland-client
 # for the seat's virtual pointer; xhost lets the test process into that
 # XWayland.
 WAYLAND="sway xwayland grim wtype libwayland-dev x11-xserver-utils"
+# The Debian 13 stage's root, made with Debian's own tool.
+DEBIAN13="debootstrap"
 
 case "${1:-test}" in
   run)     want="$BASE $RUN_HEADLESS" ;;

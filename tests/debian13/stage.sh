@@ -13,19 +13,19 @@
 #   stage.sh run ROOT [--bind DIR]... -- COMMAND [ARG]...
 #       Runs COMMAND as root inside ROOT, with DIR (each --bind) at its own
 #       path, and exits with its status; it starts in the current directory
-#       if that is inside ROOT too (under a DIR), else in /. It runs in new mount, PID and IPC
-#       namespaces: a fresh /proc, a read-only /sys, a /dev of its own
-#       (null, zero, full, random, urandom, tty, a new devpts, a tmpfs
-#       /dev/shm) and tmpfs /tmp and /run. Every mount vanishes with the
-#       namespace, and every process it started is killed when COMMAND
-#       ends or this script is killed.
+#       if that is inside ROOT too (under a DIR), else in /. It runs in new
+#       mount, PID and IPC namespaces: a fresh /proc, a read-only /sys, a
+#       /dev of its own (null, zero, full, random, urandom, tty, a new
+#       devpts, a tmpfs /dev/shm) and tmpfs /tmp and /run. Every mount
+#       vanishes with the namespace, and every process it started is
+#       killed when COMMAND ends or this script is killed.
 #   stage.sh archive
 #       Prints the archive's URL.
 #
 # Exit 77 (a skipped test to ctest), with one line on stderr saying why:
 # prepare, when the root lacks something and the archive cannot be
-# reached; run, when ROOT was never prepared. Anything else that fails is
-# a failure. Needs root.
+# reached; run, when ROOT was never prepared or its last prepare was
+# skipped. Anything else that fails is a failure. Needs root.
 set -euo pipefail
 
 SUITE=trixie
@@ -58,13 +58,16 @@ ExportProxy() {
   fi
 }
 
+# Whether the archive's server answers at all: one that answers with an
+# error (a 404, say) is reachable, and what fails after is a failure. apt
+# names the server's address only when it got an answer from it.
 Reachable() {
-  local scratch status=0
+  local scratch output status=0
   scratch=$(mktemp -d)
-  /usr/lib/apt/apt-helper -qq download-file "$1/dists/$SUITE/InRelease" "$scratch/InRelease" \
-    >/dev/null 2>&1 || status=$?
+  output=$(/usr/lib/apt/apt-helper download-file "$1/dists/$SUITE/InRelease" \
+             "$scratch/InRelease" 2>&1) || status=$?
   rm -rf "$scratch"
-  return $status
+  [ $status -eq 0 ] || grep -q '\[IP: ' <<<"$output"
 }
 
 # A skipped prepare leaves its reason beside the root, so that run skips
@@ -136,10 +139,27 @@ Run() {
     Say "no prepared root at $root: the Debian 13 stage is skipped"
     exit 77
   fi
-  # --kill-child: killing unshare (a ctest timeout) kills the namespace's
-  # first process, and with it every other process in the namespace.
-  exec unshare --mount --propagation private --pid --ipc --fork --kill-child \
-    env WIRLO_STAGE_INSIDE=1 bash "$0" inside "$root" "${#binds[@]}" "${binds[@]}" -- "$@"
+  InNamespaces env WIRLO_STAGE_INSIDE=1 bash "$0" inside "$root" "${#binds[@]}" "${binds[@]}" \
+    -- "$@"
+}
+
+# Runs a command as the first process of new mount, PID and IPC namespaces
+# and exits with its status. unshare ignores SIGTERM and SIGINT while it
+# waits, so they are turned here into SIGKILL for unshare, which takes the
+# namespace's first process with it (--kill-child), and with that every
+# other process in the namespace. This script's own SIGKILL reaches
+# unshare through its parent-death signal.
+InNamespaces() {
+  local child status=0
+  setpriv --pdeathsig KILL unshare --mount --propagation private --pid --ipc --fork \
+    --kill-child "$@" &
+  child=$!
+  trap 'kill -KILL $child 2>/dev/null; wait $child; exit 143' TERM
+  trap 'kill -KILL $child 2>/dev/null; wait $child; exit 130' INT
+  trap 'kill -KILL $child 2>/dev/null; wait $child; exit 129' HUP
+  wait $child || status=$?
+  trap - TERM INT HUP
+  return $status
 }
 
 # The first process of the new PID namespace: it mounts, runs COMMAND as
@@ -226,8 +246,7 @@ Prepare() {
 RunApt() {
   local root=$1 debdir=$2
   shift 2
-  unshare --mount --propagation private --pid --ipc --fork --kill-child \
-    env WIRLO_STAGE_INSIDE=1 WIRLO_STAGE_DEBS="$debdir" bash "$0" apt "$root" "$@"
+  InNamespaces env WIRLO_STAGE_INSIDE=1 WIRLO_STAGE_DEBS="$debdir" bash "$0" apt "$root" "$@"
 }
 
 Apt() {
