@@ -12,10 +12,14 @@ fi
 
 # Building and running: compilers, GL and GLU, Xlib, Xft for the dialog's
 # text and a font for it, and windres, which compiles saver/wirlo.rc for
-# Linux too (mingw-w64-common has the headers it includes).
+# Linux too (mingw-w64-common has the headers it includes). The Wayland
+# driver: libwayland-client and wayland-egl (libwayland-dev, which brings
+# wayland-scanner), the protocols' XML it generates code from, EGL, and
+# xkbcommon, which reads the compositor's keymap.
 BASE="cmake g++ make pkg-config libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
       libx11-dev libxft-dev fontconfig fonts-dejavu-core
-      binutils-mingw-w64-x86-64 mingw-w64-common"
+      binutils-mingw-w64-x86-64 mingw-w64-common
+      libwayland-dev wayland-protocols libegl-dev libxkbcommon-dev"
 # make run without a display: a private X server and its screenshot.
 RUN_HEADLESS="xvfb x11-apps imagemagick"
 # The tests' and benchmarks' private X sessions: XTest input, XRes client
