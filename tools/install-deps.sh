@@ -43,6 +43,10 @@ MATE="mate-screensaver desktop-file-utils"
 # fakeroot) and the Windows installer (makensis); the tests lint the .deb.
 PACKAGE="debhelper dpkg-dev fakeroot nsis"
 LINT="lintian"
+# A Wayland session for the end-to-end tests: sway headless with its
+# XWayland, grim to read the output back, wtype for keys; xhost lets the
+# test process into that XWayland.
+WAYLAND="sway xwayland grim wtype x11-xserver-utils"
 
 case "${1:-test}" in
   run)     want="$BASE $RUN_HEADLESS" ;;
@@ -50,7 +54,7 @@ case "${1:-test}" in
   package) want="$BASE $PACKAGE" ;;
   bench)   want="$BASE $X_TEST xscreensaver-gl-extra" ;;
   # make test also runs make run headless, with its own packages in place.
-  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $RANDR $DAEMON $MATE $PACKAGE $LINT" ;;
+  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $RANDR $DAEMON $MATE $PACKAGE $LINT $WAYLAND" ;;
   *) echo "usage: $0 [--list] run|test|bench|windows|package" >&2; exit 2 ;;
 esac
 

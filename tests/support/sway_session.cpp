@@ -1,0 +1,399 @@
+#include "tests/support/sway_session.h"
+
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Root's programs run as nobody: sway refuses root.
+constexpr uid_t NOBODY = 65534;
+constexpr int READY_TIMEOUT_MS = 30000;
+constexpr int STOP_TIMEOUT_MS = 5000;
+
+static std::vector<SwaySession*> LiveSessions;
+
+static void EndLiveSessions()
+{
+    for (SwaySession* session : LiveSessions)
+        session->KillEverything();
+}
+
+static std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+static bool WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return bool(out);
+}
+
+static std::vector<char*> CStrings(const std::vector<std::string>& strings)
+{
+    std::vector<char*> out;
+    for (const std::string& s : strings)
+        out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+// A file of the directory whose name begins with prefix and is no lock file.
+static std::string FindEntry(const std::string& dir, const std::string& prefix)
+{
+    std::string found;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name.compare(0, prefix.size(), prefix) == 0 &&
+                name.find(".lock") == std::string::npos)
+                found = name;
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+static std::string WithoutSpaces(std::string text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return std::isspace((unsigned char)c); }),
+               text.end());
+    return text;
+}
+
+pid_t SwaySession::Spawn(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& env, int outFd, int errFd, bool ownGroup)
+{
+    std::vector<char*> args = CStrings(argv);
+    std::vector<char*> environment = CStrings(env);
+    bool drop = geteuid() != uid;
+    pid_t pid = fork();
+    if (pid == 0) {
+        // The compositor's group is its own, so that it and its XWayland end
+        // together, whatever the test process is doing then.
+        if (ownGroup)
+            setsid();
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(outFd >= 0 ? outFd : null, 1);
+        dup2(errFd >= 0 ? errFd : null, 2);
+        if (drop && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+            _exit(126);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        environ = environment.data();
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::vector<std::string> SwaySession::Environment(bool withX)
+{
+    std::vector<std::string> env = {
+        "PATH=/usr/local/bin:/usr/bin:/bin",
+        "HOME=" + dir,
+        "XDG_RUNTIME_DIR=" + runtimeDir,
+        "WAYLAND_DISPLAY=" + waylandDisplay,
+        "SWAYSOCK=" + swaySocket,
+    };
+    if (withX)
+        env.push_back("DISPLAY=" + XDisplay());
+    return env;
+}
+
+bool SwaySession::Open(int width, int height, const std::string& extraConfig)
+{
+    static const bool HOOKED = std::atexit(EndLiveSessions) == 0;
+    (void)HOOKED;
+    if (std::find(LiveSessions.begin(), LiveSessions.end(), this) == LiveSessions.end())
+        LiveSessions.push_back(this);
+
+    uid = geteuid() == 0 ? NOBODY : geteuid();
+    gid = geteuid() == 0 ? NOBODY : getegid();
+    char pattern[] = "/tmp/wirlo-sway.XXXXXX";
+    if (!mkdtemp(pattern))
+        return false;
+    dir = pattern;
+    runtimeDir = dir + "/runtime";
+    if (mkdir(runtimeDir.c_str(), 0700) != 0 || chown(dir.c_str(), uid, gid) != 0 ||
+        chown(runtimeDir.c_str(), uid, gid) != 0)
+        return false;
+
+    std::ostringstream config;
+    config << "output HEADLESS-1 resolution " << width << "x" << height << "\n"
+           << "xwayland enable\n"
+           << extraConfig << "\n";
+    std::string configPath = dir + "/config";
+    if (!WriteFile(configPath, config.str()))
+        return false;
+
+    int log = open((dir + "/sway.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir,
+                                    "XDG_RUNTIME_DIR=" + runtimeDir, "WLR_BACKENDS=headless",
+                                    "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"};
+    sway = Spawn({"sway", "-c", configPath}, env, log, log, true);
+    close(log);
+    if (sway <= 0)
+        return false;
+
+    // Ready: both sockets there and the output at its size.
+    std::string rect = "\"rect\":{\"x\":0,\"y\":0,\"width\":" + std::to_string(width) +
+                       ",\"height\":" + std::to_string(height) + "}";
+    return WaitFor(
+        [&] {
+            if (WaitExit(sway, 0).finished)
+                return true;
+            std::string ipc = FindEntry(runtimeDir, "sway-ipc.");
+            waylandDisplay = FindEntry(runtimeDir, "wayland-");
+            if (ipc.empty() || waylandDisplay.empty())
+                return false;
+            swaySocket = runtimeDir + "/" + ipc;
+            return WithoutSpaces(Query("get_outputs")).find(rect) != std::string::npos;
+        },
+        READY_TIMEOUT_MS) && !WaitExit(sway, 0).finished;
+}
+
+void SwaySession::KillCompositor()
+{
+    if (sway > 0) {
+        kill(-sway, SIGKILL);
+        KillProgram(sway);
+    }
+    sway = 0;
+}
+
+void SwaySession::KillEverything()
+{
+    int status;
+    for (const Program& p : programs_)
+        if (waitpid(p.pid, &status, WNOHANG) == 0)
+            kill(p.pid, SIGKILL);
+    if (sway > 0 && waitpid(sway, &status, WNOHANG) == 0)
+        kill(-sway, SIGKILL);
+}
+
+void SwaySession::Close()
+{
+    LiveSessions.erase(std::remove(LiveSessions.begin(), LiveSessions.end(), this),
+                       LiveSessions.end());
+    for (const Program& p : programs_)
+        if (!WaitExit(p.pid, 0).finished)
+            KillProgram(p.pid);
+    programs_.clear();
+    if (sway > 0) {
+        // Asked first: sway then takes its XWayland down itself.
+        kill(-sway, SIGTERM);
+        if (!WaitExit(sway, STOP_TIMEOUT_MS).finished)
+            KillProgram(sway);
+        kill(-sway, SIGKILL);
+    }
+    sway = 0;
+    xDisplay_.clear();
+    if (!dir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    dir.clear();
+}
+
+ExitResult SwaySession::Run(const std::vector<std::string>& argv, int timeoutMs,
+                            ProgramOutput* output)
+{
+    std::string outPath = dir + "/run-out.XXXXXX";
+    std::string errPath = dir + "/run-err.XXXXXX";
+    int out = mkstemp(&outPath[0]);
+    int err = mkstemp(&errPath[0]);
+    pid_t pid = Spawn(argv, Environment(false), out, err, false);
+    close(out);
+    close(err);
+    ExitResult result = pid > 0 ? WaitExit(pid, timeoutMs) : ExitResult{true, false, -1};
+    if (!result.finished)
+        KillProgram(pid);
+    if (output) {
+        output->out = ReadFile(outPath);
+        output->err = ReadFile(errPath);
+    }
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    return result;
+}
+
+static bool Succeeded(const ExitResult& result)
+{
+    return result.finished && !result.signalled && result.code == 0;
+}
+
+bool SwaySession::Command(const std::string& command)
+{
+    return Succeeded(Run({"swaymsg", "--", command}));
+}
+
+std::string SwaySession::Query(const std::string& type)
+{
+    ProgramOutput output;
+    return Succeeded(Run({"swaymsg", "-r", "-t", type}, 15000, &output)) ? output.out : "";
+}
+
+// X's local connections are its owner's alone: the test process, root, is
+// let in by name.
+bool SwaySession::GrantTestProcess()
+{
+    if (geteuid() == uid)
+        return true;
+    passwd* me = getpwuid(geteuid());
+    if (!me)
+        return false;
+    std::vector<std::string> argv = {"xhost", "+si:localuser:" + std::string(me->pw_name)};
+    std::vector<std::string> env = Environment(false);
+    env.push_back("DISPLAY=" + xDisplay_);
+    pid_t pid = Spawn(argv, env, -1, -1, false);
+    ExitResult result = pid > 0 ? WaitExit(pid, 15000) : ExitResult{true, false, -1};
+    if (!result.finished)
+        KillProgram(pid);
+    return Succeeded(result);
+}
+
+static bool CanConnect(const std::string& display)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (d)
+        XCloseDisplay(d);
+    return d != nullptr;
+}
+
+std::string SwaySession::XDisplay(int timeoutMs)
+{
+    if (!xDisplay_.empty() || sway <= 0)
+        return xDisplay_;
+    // sway's own environment names the display: a command it runs tells.
+    std::string file = dir + "/x-display";
+    if (!Command("exec 'echo $DISPLAY > " + file + ".new && mv " + file + ".new " + file + "'"))
+        return "";
+    std::string name;
+    if (!WaitFor(
+            [&] {
+                name = WithoutSpaces(ReadFile(file));
+                return !name.empty();
+            },
+            timeoutMs))
+        return "";
+    xDisplay_ = name;
+    // The first client starts the server; until it is up, none gets in.
+    if (!WaitFor([&] { return GrantTestProcess() && CanConnect(name); }, timeoutMs))
+        xDisplay_.clear();
+    return xDisplay_;
+}
+
+std::string SwaySession::Share(const std::string& file)
+{
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0)
+        return "";
+    std::string shared = dir + "/shared";
+    mkdir(shared.c_str(), 0755);
+    std::string copy = shared + "/" + std::filesystem::path(file).filename().string();
+    std::error_code error;
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (error || chmod(copy.c_str(), (st.st_mode & 0777) | 0444) != 0 ||
+        chown(shared.c_str(), uid, gid) != 0)
+        return "";
+    return copy;
+}
+
+pid_t SwaySession::Start(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& env, bool withX)
+{
+    std::vector<std::string> all = Environment(withX);
+    all.insert(all.end(), env.begin(), env.end());
+    std::string out = dir + "/program-out.XXXXXX";
+    std::string err = dir + "/program-err.XXXXXX";
+    int outFd = mkstemp(&out[0]);
+    int errFd = mkstemp(&err[0]);
+    pid_t pid = Spawn(argv, all, outFd, errFd, false);
+    close(outFd);
+    close(errFd);
+    if (pid > 0)
+        programs_.push_back({pid, out, err});
+    return pid;
+}
+
+ProgramOutput SwaySession::Output(pid_t pid) const
+{
+    for (const Program& p : programs_)
+        if (p.pid == pid)
+            return {ReadFile(p.out), ReadFile(p.err)};
+    return {};
+}
+
+// grim's PPM: "P6 width height 255" and the RGB bytes.
+static bool ReadPpm(const std::string& data, Picture* picture)
+{
+    std::istringstream in(data);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    if (magic != "P6" || width <= 0 || height <= 0 || maxValue != 255)
+        return false;
+    size_t start = (size_t)in.tellg() + 1;
+    if (data.size() < start + (size_t)width * height * 3)
+        return false;
+    picture->width = width;
+    picture->height = height;
+    picture->pixels.resize((size_t)width * height);
+    const unsigned char* p = (const unsigned char*)data.data() + start;
+    for (uint32_t& pixel : picture->pixels) {
+        pixel = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+        p += 3;
+    }
+    return true;
+}
+
+bool SwaySession::Screenshot(Picture* picture)
+{
+    std::string path = dir + "/screen.ppm";
+    unlink(path.c_str());
+    return Succeeded(Run({"grim", "-t", "ppm", path})) && ReadPpm(ReadFile(path), picture);
+}
+
+bool SwaySession::TypeKey(const std::string& keyName)
+{
+    return Succeeded(Run({"wtype", "-k", keyName}));
+}
+
+bool SwaySession::SetCursor(int x, int y)
+{
+    return Command("seat - cursor set " + std::to_string(x) + " " + std::to_string(y));
+}
+
+bool SwaySession::MoveCursor(int dx, int dy)
+{
+    return Command("seat - cursor move " + std::to_string(dx) + " " + std::to_string(dy));
+}
+
+bool SwaySession::ClickButton(const std::string& button)
+{
+    return Command("seat - cursor press " + button) && Command("seat - cursor release " + button);
+}
+
+std::string SwaySession::Log() const
+{
+    return dir.empty() ? "" : ReadFile(dir + "/sway.log");
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// Test support: a private sway, headless, for the end-to-end tests of a
+// Wayland session. sway refuses to run as root, so when the test runs as
+// root the compositor and every program started in it run as nobody (uid
+// and gid 65534); otherwise they run as the test's own user. Everything
+// lives in one private directory owned by that user, mode 0700: sway's
+// XDG_RUNTIME_DIR, its config, the programs' output, the pictures read back
+// and the copies of files that user could not read where they are (a build
+// tree inside a 0700 home).
+//
+//   SwaySession sway;
+//   ASSERT_TRUE(sway.Open()) << sway.Log();
+//   std::string wirlo = sway.Share(WirloPath());
+//   pid_t pid = sway.Start({wirlo, "/s"});               // native Wayland
+//   pid_t old = sway.Start({wirlo, "/s"}, {}, true);     // through XWayland
+//   Picture picture;
+//   sway.Screenshot(&picture);
+//   sway.TypeKey("a");
+//
+// The session is gtest-free: its calls answer false (or an empty string)
+// where something fails, and the test says what it expected. It ends what
+// it started at Close, which the destructor does, and at exit for a test
+// process that ends without unwinding.
+
+#include "tests/support/x_session.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class SwaySession {
+public:
+    SwaySession() = default;
+    SwaySession(const SwaySession&) = delete;
+    SwaySession& operator=(const SwaySession&) = delete;
+    ~SwaySession() { Close(); }
+
+    // Starts sway with one headless output of width x height, XWayland
+    // enabled, and extraConfig (sway config lines) after that; returns once
+    // the output has that size and sway answers on its IPC socket, false if
+    // it never does (Log says why).
+    bool Open(int width = 1024, int height = 768, const std::string& extraConfig = "");
+    // Ends the programs still running, the compositor with its XWayland, and
+    // removes the directory. Again is harmless.
+    void Close();
+    // SIGKILL to everything started, and nothing else.
+    void KillEverything();
+    // SIGKILL to sway and its XWayland only, as a crash would end them: the
+    // programs in the session are left to notice.
+    void KillCompositor();
+
+    // XWayland's display (":N"), starting the server if it has not started:
+    // sway starts it on the first X client. The test process itself may
+    // connect to it too. Empty if it does not come up within timeoutMs.
+    std::string XDisplay(int timeoutMs = 30000);
+
+    // A copy of file in the session's directory that the session's user can
+    // read and run; its mode bits are kept. Empty if the copy fails.
+    std::string Share(const std::string& file);
+
+    // argv run in the session as its user, with XDG_RUNTIME_DIR,
+    // WAYLAND_DISPLAY, SWAYSOCK, HOME and PATH set, and DISPLAY too when
+    // withX (XWayland is started for it); nothing else of the test's
+    // environment. env entries (KEY=VALUE) are added last. Its stdout and
+    // stderr are kept for Output. Killed at Close if it still runs.
+    pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                bool withX = false);
+    // What a program from Start wrote so far.
+    ProgramOutput Output(pid_t pid) const;
+    // Start and wait in one, for the session's tools; a hung one is killed.
+    ExitResult Run(const std::vector<std::string>& argv, int timeoutMs = 15000,
+                   ProgramOutput* output = nullptr);
+
+    // A sway command through swaymsg (for example "workspace 2"); true if
+    // sway ran it.
+    bool Command(const std::string& command);
+    // swaymsg -t type (get_tree, get_outputs...): the JSON, empty on failure.
+    std::string Query(const std::string& type);
+
+    // The output as it is now, read back with grim.
+    bool Screenshot(Picture* picture);
+
+    // Input through the seat, as a user's: a key by its XKB name ("a",
+    // "Escape", "Shift_L") pressed and released through wtype's virtual
+    // keyboard; the cursor put at a point of the output or moved by an
+    // offset; a button ("button1" left, "button2" middle, "button3" right)
+    // pressed and released where the cursor is.
+    bool TypeKey(const std::string& keyName);
+    bool SetCursor(int x, int y);
+    bool MoveCursor(int dx, int dy);
+    bool ClickButton(const std::string& button);
+
+    // What sway wrote on stderr, for a failure message.
+    std::string Log() const;
+
+    std::string dir;             // the session's directory
+    std::string runtimeDir;      // XDG_RUNTIME_DIR
+    std::string waylandDisplay;  // the socket's name in runtimeDir ("wayland-1")
+    std::string swaySocket;      // the IPC socket's path
+    uid_t uid = 0;
+    gid_t gid = 0;
+    pid_t sway = 0;
+
+private:
+    pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                int outFd, int errFd, bool ownGroup);
+    std::vector<std::string> Environment(bool withX);
+    bool GrantTestProcess();
+
+    std::string xDisplay_;
+    struct Program {
+        pid_t pid;
+        std::string out, err;
+    };
+    std::vector<Program> programs_;
+};
