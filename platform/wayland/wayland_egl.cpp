@@ -7,6 +7,8 @@
 
 #include <EGL/eglext.h>
 #include <cstdarg>
+#include <cstdint>
+#include <ctime>
 #include <wayland-egl.h>
 
 // As on X, one pixel format: double buffered, 8 bits a colour, and the
@@ -15,6 +17,9 @@
 constexpr EGLint WINDOW_DEPTH_BITS = 16;
 constexpr int THE_PIXEL_FORMAT = 1;
 constexpr int MAX_CONFIGS = 256;
+// How long the compositor may leave a frame unanswered before the surface
+// counts as unseen: several of its refresh periods and of our frames.
+constexpr int64_t UNANSWERED_MS = 200;
 
 static EGLDisplay Display = EGL_NO_DISPLAY;
 static EGLConfig Config;
@@ -202,18 +207,31 @@ static void OnFrameDone(void* data, wl_callback* callback, uint32_t)
 
 static const wl_callback_listener FRAME_LISTENER = {OnFrameDone};
 
+static int64_t NowMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
 BOOL WaylandSwapBuffers(HWND hwnd)
 {
     WaylandRecord* top = WaylandTopLevelOf(hwnd);
     if (!top || !top->eglSurface)
         return FALSE;
-    if (top->frame) {
+    // A compositor that is only slow for a moment still gets every frame;
+    // one that has not asked for this long has stopped asking.
+    if (top->frame && NowMs() - top->frameAskedMs > UNANSWERED_MS) {
         WaylandReportViewable(*top, false);
         return TRUE;
     }
-    // Asked before the swap, whose commit carries it.
-    top->frame = wl_surface_frame(top->surface);
-    wl_callback_add_listener(top->frame, &FRAME_LISTENER, top->hwnd);
+    // Asked before the swap, whose commit carries it; one question at a
+    // time, as the compositor answers them all with its next frame.
+    if (!top->frame) {
+        top->frame = wl_surface_frame(top->surface);
+        top->frameAskedMs = NowMs();
+        wl_callback_add_listener(top->frame, &FRAME_LISTENER, top->hwnd);
+    }
     if (!eglSwapBuffers(Display, top->eglSurface)) {
         if (wl_display_get_error(Wayland.display))
             WaylandLostCompositor();

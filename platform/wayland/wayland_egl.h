@@ -11,8 +11,8 @@ HGLRC WaylandCreateContext(HWND hwnd);
 BOOL WaylandMakeCurrent(HWND hwnd, HGLRC context);
 BOOL WaylandDeleteContext(HGLRC context);
 // Shows the frame, and asks the compositor to say when it wants the next.
-// While the last one asked is not answered, no one is looking: nothing is
-// shown, and the windows on the surface are reported not viewable until
+// Left unanswered for long, the question means no one is looking: nothing
+// is shown, and the windows on the surface are reported not viewable until
 // the answer comes.
 BOOL WaylandSwapBuffers(HWND hwnd);
 

@@ -31,7 +31,8 @@ struct WaylandRecord {
     xdg_toplevel* toplevel;
     wl_egl_window* eglWindow;
     EGLSurface eglSurface;
-    wl_callback* frame;  // asked with the last frame shown, not answered yet
+    wl_callback* frame;    // the compositor asked to say when it wants a frame, not answered yet
+    long long frameAskedMs;  // when, on the monotonic clock
     bool configured;     // the compositor has told the size once
     bool blankCursor;    // the pointer over it shows no cursor
 };
