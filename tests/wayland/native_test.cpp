@@ -260,20 +260,17 @@ TEST_F(Native, OwnWindowShowsTheKnotAndFollowsAResize)
                    height == 300;
         },
         START_TIMEOUT_MS));
-    // The knot, drawn for the new size, is centred in the window and inside it.
+    // The knot, drawn for the new size, is centred in the window and well
+    // inside it, in a frame drawn once the new size was told.
+    ASSERT_TRUE(WaitForTwoNewFrames());
     Picture picture;
-    Box box;
-    bool inside = WaitFor(
-        [&] {
-            if (!sway.Screenshot(&picture))
-                return false;
-            box = LitBox(picture);
-            int centreX = (box.left + box.right) / 2, centreY = (box.top + box.bottom) / 2;
-            return box.right >= 0 && box.left >= x && box.right < x + width && box.top >= y &&
-                   box.bottom < y + height && std::abs(centreX - (x + width / 2)) < width / 8 &&
-                   std::abs(centreY - (y + height / 2)) < height / 8;
-        },
-        START_TIMEOUT_MS);
+    ASSERT_TRUE(sway.Screenshot(&picture));
+    Box box = LitBox(picture);
+    int centreX = (box.left + box.right) / 2, centreY = (box.top + box.bottom) / 2;
+    // Drawn for another size, the knot would be cut off at the window's edges.
+    bool inside = box.right >= 0 && box.left > x && box.right < x + width - 1 && box.top > y &&
+                  box.bottom < y + height - 1 && std::abs(centreX - (x + width / 2)) < width / 8 &&
+                  std::abs(centreY - (y + height / 2)) < height / 8;
     EXPECT_TRUE(inside) << "knot at " << box.left << "," << box.top << "-" << box.right << ","
                         << box.bottom << ", window at " << x << "," << y << " " << width << "x"
                         << height;
