@@ -350,6 +350,20 @@ TEST_P(NativeModes, NoEglEndsItWith255AfterOneLine)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+// Asleep with no timeout, only the signal pipe can wake it.
+TEST_F(Native, SigtermEndsItWhileUnseen)
+{
+    StartWirlo({"-window"});
+    ASSERT_TRUE(WaitForWindow("Wirlo"));
+    ASSERT_TRUE(sway.Command("[app_id=wirlo] move container to workspace 2"));
+    ASSERT_TRUE(WaitFor([&] { return SleepsWithNoTimeout(saver); }, START_TIMEOUT_MS));
+    ASSERT_EQ(kill(saver, SIGTERM), 0);
+    ExitResult result = WaitSaverExit();
+    ASSERT_TRUE(result.finished);
+    EXPECT_TRUE(result.signalled);
+    EXPECT_EQ(result.code, SIGTERM);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, NativeModes, ::testing::Values("/s", "-window"),
                          [](const auto& info) {
                              return std::string(info.param[1] == 's' ? "FullScreen" : "OwnWindow");
