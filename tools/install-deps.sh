@@ -52,7 +52,7 @@ case "${1:-test}" in
   run)     want="$BASE $RUN_HEADLESS" ;;
   windows) want="$BASE $WINDOWS" ;;
   package) want="$BASE $PACKAGE" ;;
-  bench)   want="$BASE $X_TEST xscreensaver-gl-extra" ;;
+  bench)   want="$BASE $X_TEST xscreensaver-gl-extra $WAYLAND" ;;
   # make test also runs make run headless, with its own packages in place.
   test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $RANDR $DAEMON $MATE $PACKAGE $LINT $WAYLAND" ;;
   *) echo "usage: $0 [--list] run|test|bench|windows|package" >&2; exit 2 ;;
