@@ -369,6 +369,30 @@ INSTANTIATE_TEST_SUITE_P(Modes, NativeModes, ::testing::Values("/s", "-window"),
                              return std::string(info.param[1] == 's' ? "FullScreen" : "OwnWindow");
                          });
 
+class NeedsX : public Native, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+// With no X display in the session, what names or needs X windows says so.
+TEST_P(NeedsX, SaysSoInOneLineAndEndsWithOne)
+{
+    std::vector<std::string> argv = {wirlo};
+    argv.insert(argv.end(), GetParam().begin(), GetParam().end());
+    ProgramOutput output;
+    ExitResult result = sway.Run(argv, EXIT_TIMEOUT_MS, &output);
+    ASSERT_TRUE(result.finished);
+    EXPECT_FALSE(result.signalled);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(output.err.rfind("wirlo: $DISPLAY is not set, and this needs an X display", 0), 0u)
+        << output.err;
+    EXPECT_EQ(std::count(output.err.begin(), output.err.end(), '\n'), 1) << output.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NeedsX,
+                         ::testing::Values(std::vector<std::string>{"/p", "5"},
+                                           std::vector<std::string>{"-window-id", "5"},
+                                           std::vector<std::string>{"-root"},
+                                           std::vector<std::string>{"/c"},
+                                           std::vector<std::string>{"-window", "-fps"}));
+
 TEST_F(Native, OwnWindowOnAnotherWorkspaceSpendsNothingAndComesBack)
 {
     StartWirlo({"-window"});
