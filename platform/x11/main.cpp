@@ -1,4 +1,4 @@
-// The process entry on X11: what Windows does before a program's WinMain,
+// The process entry on Linux: what Windows does before a program's WinMain,
 // and what an X screen-saver hack's command line asks for, resolved first.
 #include "platform/saver_args.h"
 #include "platform/scrnsave.h"
