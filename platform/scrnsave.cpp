@@ -15,12 +15,20 @@ static const LONG MOVE_THRESHOLD = 4;
 
 static bool InPreview;
 static POINT StartCursor;
+static bool StartCursorKnown;
 
 static bool MovedFarFromStart()
 {
     POINT now;
     if (!GetCursorPos(&now))
         return false;
+    // Where the system could not tell where the pointer was when the saver
+    // started, it started where it is first seen.
+    if (!StartCursorKnown) {
+        StartCursor = now;
+        StartCursorKnown = true;
+        return false;
+    }
     LONG dx = now.x - StartCursor.x;
     LONG dy = now.y - StartCursor.y;
     return (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) > MOVE_THRESHOLD;
@@ -72,7 +80,7 @@ static LRESULT CALLBACK SaverWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 {
     switch (msg) {
     case WM_CREATE:
-        GetCursorPos(&StartCursor);
+        StartCursorKnown = GetCursorPos(&StartCursor) != FALSE;
         break;
     case WM_DESTROY:
         PostQuitMessage(0);

@@ -11,13 +11,13 @@ if [ "${1:-}" = --list ]; then
 fi
 
 # Building and running: compilers, GL and GLU, Xlib, Xft for the dialog's
-# text and a font for it, and windres, which compiles saver/wirlo.rc for
-# Linux too (mingw-w64-common has the headers it includes). The Wayland
-# driver: libwayland-client and wayland-egl (libwayland-dev, which brings
-# wayland-scanner), the protocols' XML it generates code from, EGL, and
-# xkbcommon, which reads the compositor's keymap.
+# text and a font for it, RandR to tell an XWayland, and windres, which
+# compiles saver/wirlo.rc for Linux too (mingw-w64-common has the headers it
+# includes). The Wayland driver: libwayland-client and wayland-egl
+# (libwayland-dev, which brings wayland-scanner), the protocols' XML it
+# generates code from, EGL, and xkbcommon, which reads the compositor's keymap.
 BASE="cmake g++ make pkg-config libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-      libx11-dev libxft-dev fontconfig fonts-dejavu-core
+      libx11-dev libxft-dev libxrandr-dev fontconfig fonts-dejavu-core
       binutils-mingw-w64-x86-64 mingw-w64-common
       libwayland-dev wayland-protocols libegl-dev libxkbcommon-dev"
 # make run without a display: a private X server and its screenshot.
@@ -44,9 +44,10 @@ MATE="mate-screensaver desktop-file-utils"
 PACKAGE="debhelper dpkg-dev fakeroot nsis"
 LINT="lintian"
 # A Wayland session for the end-to-end tests: sway headless with its
-# XWayland, grim to read the output back, wtype for keys; xhost lets the
-# test process into that XWayland.
-WAYLAND="sway xwayland grim wtype x11-xserver-utils"
+# XWayland, grim to read the output back, wtype for keys, libwayland-client
+# for the seat's virtual pointer; xhost lets the test process into that
+# XWayland.
+WAYLAND="sway xwayland grim wtype libwayland-dev x11-xserver-utils"
 
 case "${1:-test}" in
   run)     want="$BASE $RUN_HEADLESS" ;;

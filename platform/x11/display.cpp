@@ -1,8 +1,10 @@
 #include "platform/x11/display.h"
 
 #include "platform/x11/atoms.h"
+#include "platform/x11/xwayland.h"
 
 static Display* Connection;
+static bool ServerIsXWayland;
 
 Display* X11OpenDisplay(const char* name)
 {
@@ -12,6 +14,7 @@ Display* X11OpenDisplay(const char* name)
         display = nullptr;
     }
     Connection = display;
+    ServerIsXWayland = display && X11QueryXWayland(display);
     return display;
 }
 
@@ -25,4 +28,10 @@ void X11CloseDisplay()
     if (Connection)
         XCloseDisplay(Connection);
     Connection = nullptr;
+    ServerIsXWayland = false;
+}
+
+bool X11ServerIsXWayland()
+{
+    return ServerIsXWayland;
 }

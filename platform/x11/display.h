@@ -11,6 +11,8 @@
 Display* X11OpenDisplay(const char* name);
 Display* X11Display();
 void X11CloseDisplay();
+// Whether the open connection's server is XWayland (platform/x11/xwayland.h).
+bool X11ServerIsXWayland();
 
 // A Win32 handle and the X window it stands for.
 inline Window X11Window(void* hwnd)

@@ -60,8 +60,19 @@ void X11ReleaseInput()
     X11EndTrap();
 }
 
+// XWayland learns where the pointer is only when the pointer comes over one
+// of its windows; until then it answers with a place of its own.
+static bool PointerSeen;
+
+void X11NotePointerSeen()
+{
+    PointerSeen = true;
+}
+
 BOOL X11GetCursorPos(POINT* point)
 {
+    if (X11ServerIsXWayland() && !PointerSeen)
+        return FALSE;
     Display* display = X11Display();
     Window root, child;
     int rootX = 0, rootY = 0, x, y;

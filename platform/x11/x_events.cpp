@@ -7,6 +7,7 @@
 #include "platform/x11/dialog.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/input.h"
 #include "platform/x11/native_records.h"
 #include "platform/x11/native_window.h"
 #include "platform/x11/own_window.h"
@@ -60,16 +61,20 @@ static void OnButtonPress(const XButtonEvent& e)
 
 static void OnMotion(const XMotionEvent& e)
 {
-    if (HWND hwnd = Ours(e.window))
+    if (HWND hwnd = Ours(e.window)) {
+        X11NotePointerSeen();
         PostMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(e.x, e.y));
+    }
 }
 
 static void OnEnter(const XCrossingEvent& e)
 {
     // The pointer came over the window, also when the window appeared under
     // it: the moment Windows asks the window for its cursor.
-    if (HWND hwnd = Ours(e.window))
+    if (HWND hwnd = Ours(e.window)) {
+        X11NotePointerSeen();
         PostMessage(hwnd, WM_SETCURSOR, (WPARAM)hwnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    }
 }
 
 static bool FocusIsOurs()
@@ -83,8 +88,12 @@ static bool FocusIsOurs()
 static void OnFocusOut(const XFocusChangeEvent& e)
 {
     // Our own grabs move the focus only nominally; and focus passing between
-    // our own windows is no loss of activation.
-    if (e.mode == NotifyGrab || e.mode == NotifyUngrab || FocusIsOurs())
+    // our own windows is no loss of activation. Under XWayland no client
+    // takes the X focus from another: the compositor's window manager moves
+    // it where the compositor has the keyboard, and puts it back there when
+    // a client sets it, as we do for the full-screen window a moment after
+    // it maps. The user's own input still reaches us through the grabs.
+    if (e.mode == NotifyGrab || e.mode == NotifyUngrab || X11ServerIsXWayland() || FocusIsOurs())
         return;
     if (HWND hwnd = Ours(e.window)) {
         PostMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);

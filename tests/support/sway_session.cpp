@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +85,7 @@ pid_t SwaySession::Spawn(const std::vector<std::string>& argv,
     std::vector<char*> args = CStrings(argv);
     std::vector<char*> environment = CStrings(env);
     bool drop = geteuid() != uid;
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
         // The compositor's group is its own, so that it and its XWayland end
@@ -94,6 +97,12 @@ pid_t SwaySession::Spawn(const std::vector<std::string>& argv,
         dup2(outFd >= 0 ? outFd : null, 1);
         dup2(errFd >= 0 ? errFd : null, 2);
         if (drop && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+            _exit(126);
+        // A test process killed outright (a timeout) runs no clean-up: its
+        // session must not outlive it. Set after the change of user, which
+        // clears it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
             _exit(126);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
@@ -110,11 +119,12 @@ std::vector<std::string> SwaySession::Environment(bool withX)
         "PATH=/usr/local/bin:/usr/bin:/bin",
         "HOME=" + dir,
         "XDG_RUNTIME_DIR=" + runtimeDir,
-        "WAYLAND_DISPLAY=" + waylandDisplay,
         "SWAYSOCK=" + swaySocket,
     };
     if (withX)
         env.push_back("DISPLAY=" + XDisplay());
+    else
+        env.push_back("WAYLAND_DISPLAY=" + waylandDisplay);
     return env;
 }
 
@@ -156,7 +166,7 @@ bool SwaySession::Open(int width, int height, const std::string& extraConfig)
     // Ready: both sockets there and the output at its size.
     std::string rect = "\"rect\":{\"x\":0,\"y\":0,\"width\":" + std::to_string(width) +
                        ",\"height\":" + std::to_string(height) + "}";
-    return WaitFor(
+    bool ready = WaitFor(
         [&] {
             if (WaitExit(sway, 0).finished)
                 return true;
@@ -168,6 +178,29 @@ bool SwaySession::Open(int width, int height, const std::string& extraConfig)
             return WithoutSpaces(Query("get_outputs")).find(rect) != std::string::npos;
         },
         READY_TIMEOUT_MS) && !WaitExit(sway, 0).finished;
+    return ready && AddSeatDevices();
+}
+
+// A seat with no devices has no capabilities, and its clients take no
+// keyboard or pointer: a key from a virtual keyboard that comes and goes
+// reaches a client only if the client has bound its keyboard in time, and
+// the cursor's moves and presses reach none. A keyboard and a pointer that
+// stay, as a desktop's do, give every client both from the start.
+bool SwaySession::AddSeatDevices()
+{
+    std::string pointer = Share(SEAT_POINTER_PROGRAM);
+    if (pointer.empty() || Start({pointer}) <= 0 || Start({"wtype", "-s", "86400000"}) <= 0)
+        return false;
+    bool both = WaitFor(
+        [&] {
+            return WithoutSpaces(Query("get_seats")).find("\"capabilities\":3") !=
+                   std::string::npos;
+        },
+        READY_TIMEOUT_MS);
+    if (!both)
+        std::fprintf(stderr, "sway's seat never had a keyboard and a pointer: %s\n",
+                     Query("get_seats").c_str());
+    return both;
 }
 
 void SwaySession::KillCompositor()

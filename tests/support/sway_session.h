@@ -19,9 +19,11 @@
 //   sway.TypeKey("a");
 //
 // The session is gtest-free: its calls answer false (or an empty string)
-// where something fails, and the test says what it expected. It ends what
-// it started at Close, which the destructor does, and at exit for a test
-// process that ends without unwinding.
+// where something fails, and the test says what it expected. Its seat has
+// a keyboard and a pointer from the start, as a desktop's has. It ends what
+// it started at Close, which the destructor does, at exit for a test
+// process that ends without unwinding, and by a parent-death signal for one
+// killed outright.
 
 #include "tests/support/x_session.h"
 
@@ -37,9 +39,10 @@ public:
     ~SwaySession() { Close(); }
 
     // Starts sway with one headless output of width x height, XWayland
-    // enabled, and extraConfig (sway config lines) after that; returns once
-    // the output has that size and sway answers on its IPC socket, false if
-    // it never does (Log says why).
+    // enabled, and extraConfig (sway config lines) after that, and gives its
+    // seat a virtual keyboard and a virtual pointer that stay; returns once
+    // the output has that size and the seat has both, false if it never
+    // does (Log says why).
     bool Open(int width = 1024, int height = 768, const std::string& extraConfig = "");
     // Ends the programs still running, the compositor with its XWayland, and
     // removes the directory. Again is harmless.
@@ -60,8 +63,9 @@ public:
     std::string Share(const std::string& file);
 
     // argv run in the session as its user, with XDG_RUNTIME_DIR,
-    // WAYLAND_DISPLAY, SWAYSOCK, HOME and PATH set, and DISPLAY too when
-    // withX (XWayland is started for it); nothing else of the test's
+    // WAYLAND_DISPLAY, SWAYSOCK, HOME and PATH set; withX, DISPLAY in
+    // WAYLAND_DISPLAY's place (XWayland is started for it), so that a
+    // program that could speak either speaks X; nothing else of the test's
     // environment. env entries (KEY=VALUE) are added last. Its stdout and
     // stderr are kept for Output. Killed at Close if it still runs.
     pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
@@ -107,6 +111,7 @@ private:
                 int outFd, int errFd, bool ownGroup);
     std::vector<std::string> Environment(bool withX);
     bool GrantTestProcess();
+    bool AddSeatDevices();
 
     std::string xDisplay_;
     struct Program {
