@@ -1,7 +1,7 @@
 // build/wirlo on a Wayland compositor of its own, natively: a private
-// headless sway (tests/support/sway_session.h) with a keyboard and a pointer
-// device on its seat for the whole test, so that keys typed and the cursor
-// moved reach the client with the focus as a user's would.
+// headless sway (tests/support/sway_session.h), whose seat has a keyboard
+// and a pointer for the whole test, so that keys typed and the cursor moved
+// reach the client with the focus as a user's would.
 // gtest first: X11's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
@@ -107,18 +107,7 @@ protected:
         wirlo = sway.Share(WirloPath());
         frameStop = sway.Share(FRAME_STOP_MODULE);
         swapCounter = sway.Share(SWAP_COUNTER_MODULE);
-        pointer = sway.Share(VIRTUAL_POINTER_PROGRAM);
-        ASSERT_FALSE(wirlo.empty() || frameStop.empty() || swapCounter.empty() || pointer.empty());
-        sway.Start({"wtype", "-s", "86400000"});
-        sway.Start({pointer});
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                std::string inputs = Compact(sway.Query("get_inputs"));
-                return inputs.find("\"type\":\"keyboard\"") != std::string::npos &&
-                       inputs.find("\"type\":\"pointer\"") != std::string::npos;
-            },
-            START_TIMEOUT_MS))
-            << sway.Query("get_inputs");
+        ASSERT_FALSE(wirlo.empty() || frameStop.empty() || swapCounter.empty());
     }
 
     void TearDown() override
@@ -172,7 +161,7 @@ protected:
 
     SwaySession sway;
     SwapCounter swaps;
-    std::string wirlo, frameStop, swapCounter, pointer;
+    std::string wirlo, frameStop, swapCounter;
     pid_t saver = 0;
 };
 
