@@ -35,9 +35,10 @@ static void OnGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, in
 {
 }
 
-static void OnMode(void*, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t)
+static void OnMode(void*, wl_output* output, uint32_t flags, int32_t width, int32_t height,
+                   int32_t)
 {
-    if (flags & WL_OUTPUT_MODE_CURRENT) {
+    if ((flags & WL_OUTPUT_MODE_CURRENT) && output == Wayland.outputs[0]) {
         Wayland.outputWidth = width;
         Wayland.outputHeight = height;
     }
@@ -74,10 +75,14 @@ static void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* in
         Wayland.seat = (wl_seat*)wl_registry_bind(registry, name, &wl_seat_interface,
                                                   Version(version, SEAT_VERSION));
         WaylandWatchSeat(Wayland.seat);
-    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && !Wayland.output) {
-        Wayland.output = (wl_output*)wl_registry_bind(registry, name, &wl_output_interface,
-                                                      Version(version, OUTPUT_VERSION));
-        wl_output_add_listener(Wayland.output, &OUTPUT_LISTENER, nullptr);
+    } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !Wayland.shm) {
+        Wayland.shm = (wl_shm*)wl_registry_bind(registry, name, &wl_shm_interface, 1);
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0 &&
+               Wayland.outputCount < MAX_WAYLAND_OUTPUTS) {
+        wl_output* output = (wl_output*)wl_registry_bind(registry, name, &wl_output_interface,
+                                                         Version(version, OUTPUT_VERSION));
+        wl_output_add_listener(output, &OUTPUT_LISTENER, nullptr);
+        Wayland.outputs[Wayland.outputCount++] = output;
     }
 }
 

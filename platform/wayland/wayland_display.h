@@ -7,12 +7,18 @@
 
 struct xdg_wm_base;
 
+// The most outputs covered in full screen; any beyond are left alone.
+constexpr int MAX_WAYLAND_OUTPUTS = 8;
+
 struct WaylandGlobals {
     wl_display* display;
     wl_compositor* compositor;
     xdg_wm_base* shell;
     wl_seat* seat;
-    wl_output* output;  // the first one announced: its mode is the screen's size
+    wl_shm* shm;
+    // In the order announced; the first one's mode is the screen's size.
+    wl_output* outputs[MAX_WAYLAND_OUTPUTS];
+    int outputCount;
     int outputWidth, outputHeight;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_input.h"
 
 #include "platform/user/message_queue.h"
+#include "platform/wayland/wayland_cover.h"
 #include "platform/wayland/wayland_records.h"
 #include "platform/wayland/wayland_window.h"
 
@@ -27,9 +28,21 @@ static xkb_context* KeyContext;
 static xkb_keymap* Keymap;
 static xkb_state* KeyState;
 
+// The top-level whose input a surface takes: its own, or for a cover of
+// another output, the full-screen window's.
+static WaylandRecord* InputRecordOf(wl_surface* surface)
+{
+    if (!WaylandIsCover(surface))
+        return WaylandRecordOfSurface(surface);
+    for (WaylandRecord& r : WaylandWindows)
+        if (r.hwnd && r.fullScreen)
+            return &r;
+    return nullptr;
+}
+
 static HWND InputWindowOf(wl_surface* surface)
 {
-    WaylandRecord* r = WaylandRecordOfSurface(surface);
+    WaylandRecord* r = InputRecordOf(surface);
     return r ? WaylandInputWindow(*r) : nullptr;
 }
 
@@ -45,7 +58,7 @@ static void OnPointerEnter(void*, wl_pointer*, uint32_t serial, wl_surface* surf
     PointerSurface = surface;
     LastX = wl_fixed_to_double(x);
     LastY = wl_fixed_to_double(y);
-    WaylandRecord* r = WaylandRecordOfSurface(surface);
+    WaylandRecord* r = InputRecordOf(surface);
     if (r && r->blankCursor)
         HideCursor();
     // The moment Windows asks the window under the pointer for its cursor.
@@ -180,7 +193,7 @@ static void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_
     if (state != WL_KEYBOARD_KEY_STATE_PRESSED)
         return;
     uint32_t keycode = key + XKB_KEYCODE_OFFSET;
-    WaylandRecord* r = WaylandRecordOfSurface(KeyboardSurface);
+    WaylandRecord* r = InputRecordOf(KeyboardSurface);
     if (!r)
         return;
     if (r->host) {
@@ -252,6 +265,6 @@ void WaylandSetWindowCursor(HWND hwnd, HCURSOR cursor)
     if (!top)
         return;
     top->blankCursor = cursor == nullptr;
-    if (top->blankCursor && Pointer && PointerSurface && PointerSurface == top->surface)
+    if (top->blankCursor && Pointer && PointerSurface && InputRecordOf(PointerSurface) == top)
         HideCursor();
 }

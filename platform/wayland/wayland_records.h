@@ -24,6 +24,7 @@ struct WaylandRecord {
     int width, height;  // as asked for, then as the compositor configured a top-level
     int pixelFormat;    // set on its device context; 0 not yet
     bool host;          // -window's top-level: not the portable half's, it hosts a preview
+    bool fullScreen;    // a top-level over the first output, the others covered
 
     // A top-level's alone.
     wl_surface* surface;

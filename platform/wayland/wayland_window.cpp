@@ -2,6 +2,7 @@
 
 #include "platform/user/message_queue.h"
 #include "platform/user/window.h"
+#include "platform/wayland/wayland_cover.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_egl.h"
 #include "xdg-shell-client-protocol.h"
@@ -109,6 +110,15 @@ static void OnSurfaceConfigure(void* data, xdg_surface* shellSurface, uint32_t s
 
 static const xdg_surface_listener SURFACE_LISTENER = {OnSurfaceConfigure};
 
+static void OnEnterOutput(void*, wl_surface*, wl_output* output)
+{
+    WaylandCoverOtherOutputs(output);
+}
+
+static void OnLeaveOutput(void*, wl_surface*, wl_output*) {}
+
+static const wl_surface_listener FULL_SCREEN_SURFACE_LISTENER = {OnEnterOutput, OnLeaveOutput};
+
 static bool MakeTopLevel(WaylandRecord& r, const char* title, bool fullScreen)
 {
     r.surface = wl_compositor_create_surface(Wayland.compositor);
@@ -120,14 +130,20 @@ static bool MakeTopLevel(WaylandRecord& r, const char* title, bool fullScreen)
     xdg_toplevel_add_listener(r.toplevel, &TOPLEVEL_LISTENER, r.hwnd);
     xdg_toplevel_set_title(r.toplevel, title);
     xdg_toplevel_set_app_id(r.toplevel, APP_ID);
-    // The compositor picks the output: the one the user is at.
-    if (fullScreen)
+    // The compositor picks the output, the one the user is at; the others
+    // are covered once it has shown the window there.
+    if (fullScreen) {
+        r.fullScreen = true;
         xdg_toplevel_set_fullscreen(r.toplevel, nullptr);
+        wl_surface_add_listener(r.surface, &FULL_SCREEN_SURFACE_LISTENER, nullptr);
+    }
     return true;
 }
 
 static void DestroyTopLevel(WaylandRecord& r)
 {
+    if (r.fullScreen)
+        WaylandUncoverOutputs();
     WaylandReleaseSurface(r);
     if (r.frame)
         wl_callback_destroy(r.frame);

@@ -102,7 +102,9 @@ protected:
     void SetUp() override
     {
         // No borders or title bars: a tiled window is the whole output.
-        ASSERT_TRUE(sway.Open(WIDTH, HEIGHT, "default_border none\ndefault_floating_border none\n"))
+        ASSERT_TRUE(sway.Open(WIDTH, HEIGHT,
+                              "default_border none\ndefault_floating_border none\n"
+                              "output HEADLESS-2 resolution 1024x768 position 1024 0\n"))
             << sway.Log();
         wirlo = sway.Share(WirloPath());
         frameStop = sway.Share(FRAME_STOP_MODULE);
@@ -193,6 +195,48 @@ TEST_F(Native, FullScreenShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
                       << native.width << "x" << native.height;
     kill(onX, SIGCONT);
     kill(saver, SIGCONT);
+}
+
+// Part of a picture.
+Picture Crop(const Picture& picture, int left, int width)
+{
+    Picture part;
+    part.width = width;
+    part.height = picture.height;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = left; x < left + width; ++x)
+            part.pixels.push_back(picture.At(x, y));
+    return part;
+}
+
+TEST_F(Native, FullScreenCoversASecondOutputBlack)
+{
+    ASSERT_TRUE(sway.Command("create_output"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::string outputs = Compact(sway.Query("get_outputs"));
+            return outputs.find("\"name\":\"HEADLESS-2\"") != std::string::npos &&
+                   outputs.find("\"rect\":{\"x\":1024,\"y\":0,\"width\":1024,\"height\":768}") !=
+                       std::string::npos;
+        },
+        START_TIMEOUT_MS))
+        << sway.Query("get_outputs");
+    StartWirlo({"/s"});
+    // The knot on the output sway picked, and black on the other, where
+    // sway's grey desktop was; the cursor may still show there.
+    Picture picture, first, second;
+    auto blackBut = [](const Picture& p) { return CountLit(p) < WIDTH * HEIGHT / 100; };
+    bool covered = WaitFor(
+        [&] {
+            if (!sway.Screenshot(&picture) || picture.width != 2 * WIDTH)
+                return false;
+            first = Crop(picture, 0, WIDTH);
+            second = Crop(picture, WIDTH, WIDTH);
+            return (ShowsKnot(first) && blackBut(second)) || (ShowsKnot(second) && blackBut(first));
+        },
+        START_TIMEOUT_MS);
+    EXPECT_TRUE(covered) << picture.width << "x" << picture.height << ": " << CountLit(first)
+                         << " and " << CountLit(second) << " lit pixels on the outputs";
 }
 
 struct InputCase {
