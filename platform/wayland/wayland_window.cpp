@@ -117,7 +117,16 @@ static void OnEnterOutput(void*, wl_surface*, wl_output* output)
 
 static void OnLeaveOutput(void*, wl_surface*, wl_output*) {}
 
-static const wl_surface_listener FULL_SCREEN_SURFACE_LISTENER = {OnEnterOutput, OnLeaveOutput};
+// Filled by name: newer headers add events of versions we do not bind.
+static wl_surface_listener FullScreenSurfaceListener()
+{
+    wl_surface_listener l = {};
+    l.enter = OnEnterOutput;
+    l.leave = OnLeaveOutput;
+    return l;
+}
+
+static const wl_surface_listener FULL_SCREEN_SURFACE_LISTENER = FullScreenSurfaceListener();
 
 static bool MakeTopLevel(WaylandRecord& r, const char* title, bool fullScreen)
 {
