@@ -36,9 +36,9 @@ WINDOWS="g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 win
 # settings program, and xsecurelock. The bench also races XScreenSaver's
 # glknots, from xscreensaver-gl-extra.
 DAEMON="xscreensaver xsecurelock"
-# MATE's saver, which lists and runs Wirlo from its desktop entry, and the
-# check of that entry.
-MATE="mate-screensaver desktop-file-utils"
+# MATE's saver, which lists and runs Wirlo from its desktop entry, the
+# check of that entry, and xwininfo, which measures its settings' preview.
+MATE="mate-screensaver desktop-file-utils x11-utils"
 # make package: the Debian package's build (dpkg-buildpackage with dh, under
 # fakeroot) and the Windows installer (makensis); the tests lint the .deb.
 PACKAGE="debhelper dpkg-dev fakeroot nsis"

@@ -6,6 +6,7 @@
 #include "platform/x11/desktop_window.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/native_window.h"
 #include "platform/x11/own_window.h"
 #include "wirlo_version.h"
 
@@ -18,6 +19,16 @@ bool FollowHostSize = false;
 
 // The host window that passed the id check, if any.
 static Window CheckedHost = None;
+
+// Watched from before anything reads its size: whatever change comes after
+// that read then arrives as an event, which waits in the queue until the
+// windows it resizes exist.
+static void TakeHost(Window host)
+{
+    CheckedHost = host;
+    X11WatchHost(X11Handle(host));
+    FollowHostSize = true;
+}
 
 void X11FollowHost(Window host, int width, int height)
 {
@@ -76,6 +87,9 @@ void SayDisplayUnreachable(const char* name)
                    "its XWayland); -display NAME names the X display to use");
     else if (!name && (!display || !*display))
         ReportLine("$DISPLAY is not set; -display NAME names the X display to use");
+    else if (X11DisplayRefusal()[0])
+        ReportLine("cannot open X display \"%s\": the server says \"%s\"", XDisplayName(name),
+                   X11DisplayRefusal());
     else
         ReportLine("cannot open X display \"%s\"", XDisplayName(name));
 }
@@ -132,10 +146,12 @@ void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
             ReportLine("cannot create a window of its own");
         break;
     case DAEMON_HOST_WINDOW:
-        if (const char* problem = X11HostProblem(args.window))
+        if (const char* problem = X11HostProblem(args.window)) {
             ReportLine("%s%s: %s", SourceName(args.source), args.idText, problem);
-        else
-            host = CheckedHost = args.window;
+        } else {
+            host = args.window;
+            TakeHost(host);
+        }
         break;
     default:
         break;
@@ -157,7 +173,7 @@ void ExplainSaverLine(const char* commandLine)
         if (const char* problem = X11HostProblem(args.window))
             ReportLine("/%c %u: %s", args.letter, (unsigned)args.window, problem);
         else
-            CheckedHost = args.window;
+            TakeHost(args.window);
     }
 }
 

@@ -6,8 +6,9 @@
 
 #include <X11/Xlib.h>
 
-// Set once a daemon hosts the saver, or -window gave it a window of its
-// own: the saver window and the view then take every new size of the host.
+// Set once a daemon or a preview's command line hosts the saver, or -window
+// gave it a window of its own: the saver window and the view then take
+// every new size of the host.
 extern bool FollowHostSize;
 
 // The host window changed size: while following, the portable half has
@@ -35,7 +36,8 @@ void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size);
 
 // For the screen saver's own command line: says on stderr why the library
 // is about to refuse it, as its reader of the line tells, or why the
-// preview's window cannot hold it.
+// preview's window cannot hold it. A window that can is followed as a
+// daemon's is.
 void ExplainSaverLine(const char* commandLine);
 
 // Why window cannot hold the saver's windows, or null if it can.

@@ -13,6 +13,7 @@
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/fps_overlay.h"
+#include "platform/x11/process_limits.h"
 #include "platform/x11/x11_driver.h"
 
 #include <cerrno>
@@ -92,8 +93,11 @@ static int RunOnWayland(const DaemonArgs& args, std::string commandLine)
 int main(int argc, char** argv)
 {
     HoldClosedStandardDescriptors();
-    USER_SERVICES.installSignalHandlers();
-    DaemonArgs args = ParseDaemonArgs(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+    if (!USER_SERVICES.installSignalHandlers()) {
+        X11SayNoSignalPipe(errno);
+        return 1;
+    }
+    DaemonArgs args = ReadCommandLine(&argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     int status;
     if (AnswerWithoutDisplay(args, &status))
         return status;
@@ -103,6 +107,9 @@ int main(int argc, char** argv)
         ExplainSaverLine(commandLine.c_str());
         return WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
     }
+    if (X11TooFewDescriptors())
+        return 1;
+    X11FitRenderThreadsToLimits();
     if (RunsNatively(args, commandLine) && WaylandConnect())
         return RunOnWayland(args, commandLine);
     X11CatchLostServer();

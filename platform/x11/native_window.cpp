@@ -66,9 +66,10 @@ static Window ParentOf(Display* display, Window window)
     return parent == root ? None : parent;
 }
 
-// Only to learn when it goes away, and when it or an ancestor is unmapped
-// (a settings dialog iconified, its preview pane hidden); input stays theirs.
-static void WatchHost(HWND host)
+// Only to learn when it goes away, changes size, and when it or an ancestor
+// is unmapped (a settings dialog iconified, its preview pane hidden); input
+// stays theirs.
+void X11WatchHost(HWND host)
 {
     Display* display = X11Display();
     X11BeginTrap();
@@ -81,7 +82,7 @@ void X11WatchHosts()
 {
     for (const NativeRecord& r : NativeWindows)
         if (r.hwnd && r.parent && !X11FindNative(r.parent))
-            WatchHost(r.parent);
+            X11WatchHost(r.parent);
 }
 
 HWND X11CreateWindow(const NativeWindowRequest& request)
@@ -95,7 +96,7 @@ HWND X11CreateWindow(const NativeWindowRequest& request)
     if (xid == None)
         return nullptr;
     if (request.parent && !X11FindNative(request.parent))
-        WatchHost(request.parent);
+        X11WatchHost(request.parent);
     X11SetWindowNames(xid, request.className, request.title);
     if (request.icon)
         X11SetWindowIcon(xid, request.icon);

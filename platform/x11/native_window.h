@@ -22,6 +22,10 @@ BOOL X11ForeignClientRect(HWND hwnd, RECT* rect);
 // may be one of their ancestors was mapped or unmapped.
 void X11CheckMapStates();
 
+// Watches another client's window that is to hold ours, and its ancestors,
+// for being resized, mapped, unmapped, reparented and destroyed.
+void X11WatchHost(HWND host);
+
 // Watches the hosts of our hosted windows and all their ancestors for being
 // mapped, unmapped, reparented and destroyed; again after a reparenting.
 void X11WatchHosts();

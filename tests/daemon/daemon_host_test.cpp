@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
+#include "tests/daemon/hosted_saver.h"
 #include "tests/support/x_fixture.h"
 
 #include <X11/Xlib.h>
@@ -24,86 +25,6 @@ std::string Hex(Window window)
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", (unsigned long)window);
     return text;
-}
-
-// Where the knot's colours lie in a picture.
-struct Spread {
-    int count = 0;
-    int left = 0, top = 0, right = -1, bottom = -1;
-};
-
-Spread ColourSpread(const Picture& picture)
-{
-    Spread s;
-    s.left = picture.width;
-    s.top = picture.height;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            if (!IsColourful(picture.At(x, y)))
-                continue;
-            ++s.count;
-            s.left = std::min(s.left, x);
-            s.right = std::max(s.right, x);
-            s.top = std::min(s.top, y);
-            s.bottom = std::max(s.bottom, y);
-        }
-    return s;
-}
-
-// The knot drawn for a window of this size: centred in it (a tumbling knot
-// sways a little about the centre) and at least half its smaller side across
-// both ways. A view still drawing for an older size has its knot elsewhere.
-bool KnotFits(const Spread& s, int width, int height)
-{
-    int side = std::min(width, height);
-    int centreX = (s.left + s.right) / 2, centreY = (s.top + s.bottom) / 2;
-    return s.count > side * side / 50 && std::abs(centreX - width / 2) <= width / 8 + 2 &&
-           std::abs(centreY - height / 2) <= height / 8 + 2 && s.right - s.left > side / 2 &&
-           s.bottom - s.top > side / 2;
-}
-
-struct Size {
-    int width, height;
-};
-
-bool SizeOf(Display* display, Window window, Size* size)
-{
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
-        return false;
-    *size = {attributes.width, attributes.height};
-    return true;
-}
-
-std::vector<Window> Children(Display* display, Window window)
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    std::vector<Window> found;
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        found.assign(children, children + count);
-        if (children)
-            XFree(children);
-    }
-    return found;
-}
-
-// The saver window inside host and every window of ours below it, all of
-// the host's size.
-bool SaverFills(Display* display, Window host, Size size)
-{
-    std::vector<Window> saver = Children(display, host);
-    if (saver.size() != 1)
-        return false;
-    std::vector<Window> inside = {saver[0]};
-    for (size_t i = 0; i < inside.size(); ++i) {
-        Size s;
-        if (!SizeOf(display, inside[i], &s) || s.width != size.width || s.height != size.height)
-            return false;
-        for (Window c : Children(display, inside[i]))
-            inside.push_back(c);
-    }
-    return inside.size() >= 2;
 }
 
 class DaemonHost : public XSessionTest {
