@@ -82,7 +82,12 @@ bool AnswerWithoutDisplay(const DaemonArgs& args, int* status)
 void SayDisplayUnreachable(const char* name)
 {
     const char* display = std::getenv("DISPLAY");
-    if (!name && (!display || !*display))
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    // On a Wayland desktop what needs X windows needs the compositor's XWayland.
+    if (!name && (!display || !*display) && wayland && *wayland)
+        ReportLine("$DISPLAY is not set, and this needs an X display (on a Wayland desktop, "
+                   "its XWayland); -display NAME names the X display to use");
+    else if (!name && (!display || !*display))
         ReportLine("$DISPLAY is not set; -display NAME names the X display to use");
     else if (X11DisplayRefusal()[0])
         ReportLine("cannot open X display \"%s\": the server says \"%s\"", XDisplayName(name),

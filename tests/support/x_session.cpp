@@ -108,6 +108,9 @@ static pid_t SpawnWithStreams(const std::vector<std::string>& argv, const std::s
         if (errFd >= 0)
             dup2(errFd, 2);
         setenv("DISPLAY", display.c_str(), 1);
+        // Run from a Wayland desktop, the saver would go to its compositor
+        // instead of the test's X server.
+        unsetenv("WAYLAND_DISPLAY");
         for (const std::string& entry : env)
             putenv(const_cast<char*>(entry.c_str()));
         std::vector<char*> args = CStrings(argv);
