@@ -35,7 +35,11 @@ const char USAGE_TEXT[] =
     "  /p ID, /l ID    draw inside window ID (decimal), until it goes away\n"
     "  /c, /c:ID       the settings dialog, owned by window ID\n"
     "  (none)          the settings dialog, as /c\n"
-    "  /a              nothing: saver passwords are not for this system\n";
+    "  /a              nothing: saver passwords are not for this system\n"
+    "\n"
+    "On a Wayland desktop ($WAYLAND_DISPLAY set) /s and -window run on the\n"
+    "compositor itself unless -display or -fps is given; everything else needs\n"
+    "an X display, which the compositor's XWayland gives.\n";
 
 bool ParseWindowId(const char* text, uint32_t* window)
 {

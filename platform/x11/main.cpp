@@ -1,10 +1,13 @@
-// The process entry on X11: what Windows does before a screen saver runs,
+// The process entry on Linux: what Windows does before a screen saver runs,
 // the command line read once into what it asks for, the answers that need
-// no display, and then the display, the driver and the library's run.
+// no display, and then the window system, its driver and the library's run.
 #include "platform/daemon_args.h"
 #include "platform/report.h"
 #include "platform/scrnsave.h"
 #include "platform/user/driver_services.h"
+#include "platform/wayland/wayland_display.h"
+#include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_window.h"
 #include "platform/win32.h"
 #include "platform/x11/daemon_host.h"
 #include "platform/x11/display.h"
@@ -97,13 +100,47 @@ static bool AnswerWithoutDisplay(const DaemonArgs& args, int* status)
 static void SayDisplayUnreachable(const char* name)
 {
     const char* display = std::getenv("DISPLAY");
-    if (!name && (!display || !*display))
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    // On a Wayland desktop what needs X windows needs the compositor's XWayland.
+    if (!name && (!display || !*display) && wayland && *wayland)
+        ReportLine("$DISPLAY is not set, and this needs an X display (on a Wayland desktop, "
+                   "its XWayland); -display NAME names the X display to use");
+    else if (!name && (!display || !*display))
         ReportLine("$DISPLAY is not set; -display NAME names the X display to use");
     else if (X11DisplayRefusal()[0])
         ReportLine("cannot open X display \"%s\": the server says \"%s\"", XDisplayName(name),
                    X11DisplayRefusal());
     else
         ReportLine("cannot open X display \"%s\"", XDisplayName(name));
+}
+
+// /s and -window run on the Wayland compositor itself where it runs the
+// session and no X display is named; whatever names or needs X windows (a
+// preview, a daemon's window, the dialog) and the frame rate's line, drawn
+// with X fonts, use X.
+static bool RunsNatively(const DaemonArgs& args)
+{
+    if (args.display || args.showFps)
+        return false;
+    if (args.kind == DAEMON_HOST_OWN)
+        return true;
+    return args.kind == DAEMON_HOST_NONE && args.saver.mode == SAVER_MODE_FULL_SCREEN;
+}
+
+static int RunOnWayland(const DaemonArgs& args)
+{
+    UseDriver(&WAYLAND_DRIVER);
+    SaverArgs run = args.saver;
+    if (args.kind == DAEMON_HOST_OWN) {
+        HWND host = WaylandCreateOwnWindow();
+        if (!host)
+            ReportLine("cannot create a window of its own");
+        run = host ? PreviewArgs((uint32_t)(uintptr_t)host) : RefusedArgs();
+    }
+    int status = RunScreenSaver(Module(), run);
+    WaylandDisconnect();
+    USER_SERVICES.endBySignal();
+    return status;
 }
 
 int main(int argc, char** argv)
@@ -120,6 +157,8 @@ int main(int argc, char** argv)
     if (X11TooFewDescriptors())
         return 1;
     X11FitRenderThreadsToLimits();
+    if (RunsNatively(args) && WaylandConnect())
+        return RunOnWayland(args);
     X11CatchLostServer();
     if (!X11OpenDisplay(args.display)) {
         SayDisplayUnreachable(args.display);
