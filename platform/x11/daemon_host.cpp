@@ -82,6 +82,9 @@ void SayDisplayUnreachable(const char* name)
     const char* display = std::getenv("DISPLAY");
     if (!name && (!display || !*display))
         ReportLine("$DISPLAY is not set; -display NAME names the X display to use");
+    else if (X11DisplayRefusal()[0])
+        ReportLine("cannot open X display \"%s\": the server says \"%s\"", XDisplayName(name),
+                   X11DisplayRefusal());
     else
         ReportLine("cannot open X display \"%s\"", XDisplayName(name));
 }

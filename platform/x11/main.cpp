@@ -9,6 +9,7 @@
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/fps_overlay.h"
+#include "platform/x11/process_limits.h"
 #include "platform/x11/x11_driver.h"
 
 #include <cerrno>
@@ -58,8 +59,11 @@ static bool NeedsDisplay(const DaemonArgs& args, const std::string& commandLine)
 int main(int argc, char** argv)
 {
     HoldClosedStandardDescriptors();
-    USER_SERVICES.installSignalHandlers();
-    DaemonArgs args = ParseDaemonArgs(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+    if (!USER_SERVICES.installSignalHandlers()) {
+        X11SayNoSignalPipe(errno);
+        return 1;
+    }
+    DaemonArgs args = ReadCommandLine(&argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     int status;
     if (AnswerWithoutDisplay(args, &status))
         return status;
@@ -69,6 +73,9 @@ int main(int argc, char** argv)
         ExplainSaverLine(commandLine.c_str());
         return WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
     }
+    if (X11TooFewDescriptors())
+        return 1;
+    X11FitRenderThreadsToLimits();
     X11CatchLostServer();
     if (!X11OpenDisplay(args.display)) {
         SayDisplayUnreachable(args.display);

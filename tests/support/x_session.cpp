@@ -152,14 +152,15 @@ static std::string ReadAll(int fd)
 }
 
 // Files rather than pipes: a child that writes much never blocks on us.
+// Close-on-exec, so that the child has them as stdout and stderr only.
 ExitResult RunProgramCapturing(const std::vector<std::string>& argv, const std::string& display,
                                int timeoutMs, ProgramOutput* output,
                                const std::vector<std::string>& env)
 {
     std::string outPath = BuildDir() + "/capture-out.XXXXXX";
     std::string errPath = BuildDir() + "/capture-err.XXXXXX";
-    int out = mkstemp(&outPath[0]);
-    int err = mkstemp(&errPath[0]);
+    int out = mkostemp(&outPath[0], O_CLOEXEC);
+    int err = mkostemp(&errPath[0], O_CLOEXEC);
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     pid_t pid = SpawnWithStreams(argv, display, env, out, err);
