@@ -21,6 +21,8 @@ const char USAGE_TEXT[] =
     "  -window         draw in a window of its own, 600x600; also what -display\n"
     "                  and -fps do alone\n"
     "  -window-id ID   draw into window ID (hex 0x... or decimal); wins over -root\n"
+    "                  (the root window's id, here, in $XSCREENSAVER_WINDOW or\n"
+    "                  after /p, is the desktop, as for -root)\n"
     "  -display NAME   the X display to use instead of $DISPLAY; also with the\n"
     "                  screen saver's switches below\n"
     "  -fps            show frames per second and CPU load in a corner\n"
@@ -32,7 +34,11 @@ const char USAGE_TEXT[] =
     "  /p ID, /l ID    draw inside window ID (decimal), until it goes away\n"
     "  /c, /c:ID       the settings dialog, owned by window ID\n"
     "  (none)          the settings dialog, as /c\n"
-    "  /a              nothing: saver passwords are not for this system\n";
+    "  /a              nothing: saver passwords are not for this system\n"
+    "\n"
+    "On a Wayland desktop ($WAYLAND_DISPLAY set) /s and -window run on the\n"
+    "compositor itself unless -display or -fps is given; everything else needs\n"
+    "an X display, which the compositor's XWayland gives.\n";
 
 bool ParseWindowId(const char* text, uint32_t* window)
 {

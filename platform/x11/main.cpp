@@ -1,8 +1,12 @@
-// The process entry on X11: what Windows does before a program's WinMain,
+// The process entry on Linux: what Windows does before a program's WinMain,
 // and what an X screen-saver hack's command line asks for, resolved first.
 #include "platform/saver_args.h"
 #include "platform/scrnsave.h"
+#include "platform/report.h"
 #include "platform/user/driver_services.h"
+#include "platform/wayland/wayland_display.h"
+#include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_window.h"
 #include "platform/win32.h"
 #include "platform/x11/daemon_args.h"
 #include "platform/x11/daemon_host.h"
@@ -56,6 +60,36 @@ static bool NeedsDisplay(const DaemonArgs& args, const std::string& commandLine)
     return ParseSaverArgs(commandLine.c_str()).refusal[0] == '\0';
 }
 
+// /s and -window run on the Wayland compositor itself where it runs the
+// session and no X display is named; whatever names or needs X windows (a
+// preview, a daemon's window, the dialog) and the frame rate's line, drawn
+// with X fonts, use X.
+static bool RunsNatively(const DaemonArgs& args, const std::string& commandLine)
+{
+    if (args.display || args.showFps)
+        return false;
+    if (args.kind == DAEMON_HOST_OWN)
+        return true;
+    return args.kind == DAEMON_HOST_NONE &&
+           ParseSaverArgs(commandLine.c_str()).mode == SAVER_MODE_FULL_SCREEN;
+}
+
+static int RunOnWayland(const DaemonArgs& args, std::string commandLine)
+{
+    static char moduleToken;
+    UseDriver(&WAYLAND_DRIVER);
+    if (args.kind == DAEMON_HOST_OWN) {
+        HWND host = WaylandCreateOwnWindow();
+        if (!host)
+            ReportLine("cannot create a window of its own");
+        commandLine = host ? "/p " + std::to_string((unsigned long)(uintptr_t)host) : "/p";
+    }
+    int result = WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
+    WaylandDisconnect();
+    USER_SERVICES.endBySignal();
+    return result;
+}
+
 int main(int argc, char** argv)
 {
     HoldClosedStandardDescriptors();
@@ -76,6 +110,8 @@ int main(int argc, char** argv)
     if (X11TooFewDescriptors())
         return 1;
     X11FitRenderThreadsToLimits();
+    if (RunsNatively(args, commandLine) && WaylandConnect())
+        return RunOnWayland(args, commandLine);
     X11CatchLostServer();
     if (!X11OpenDisplay(args.display)) {
         SayDisplayUnreachable(args.display);
@@ -86,6 +122,9 @@ int main(int argc, char** argv)
     UseDriver(&X11_DRIVER);
     if (args.kind == DAEMON_HOST_NONE) {
         ExplainSaverLine(commandLine.c_str());
+        char desktopLine[32];
+        if (ResolveRootPreview(commandLine.c_str(), desktopLine, sizeof desktopLine))
+            commandLine = desktopLine;
     } else {
         char hackLine[32];
         ResolveDaemonHost(args, hackLine, sizeof hackLine);

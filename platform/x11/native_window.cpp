@@ -5,6 +5,7 @@
 #include "platform/x11/error_trap.h"
 #include "platform/x11/glx.h"
 #include "platform/x11/native_records.h"
+#include "platform/x11/screen.h"
 #include "platform/x11/window_icon.h"
 #include "platform/x11/window_names.h"
 
@@ -144,6 +145,11 @@ bool X11ForeignWindowExists(HWND hwnd)
     return X11WindowExists(X11Window(hwnd));
 }
 
+// A host is only ever seen through the screen, so our windows inside it
+// need be no larger than the screen: a view of a giant host's size would
+// have the GL library hold, and put to the server, a picture of that size
+// (a gigabyte for 16384x16384, and more than the X protocol carries for
+// 32767x32767), nearly all of it never seen.
 BOOL X11ForeignClientRect(HWND hwnd, RECT* rect)
 {
     XWindowAttributes attributes;
@@ -151,8 +157,10 @@ BOOL X11ForeignClientRect(HWND hwnd, RECT* rect)
     Status ok = XGetWindowAttributes(X11Display(), X11Window(hwnd), &attributes);
     if (X11EndTrap() != 0 || !ok)
         return FALSE;
-    rect->right = attributes.width;
-    rect->bottom = attributes.height;
+    int width = attributes.width, height = attributes.height;
+    X11LimitToScreen(&width, &height);
+    rect->right = width;
+    rect->bottom = height;
     return TRUE;
 }
 
