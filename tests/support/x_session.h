@@ -68,7 +68,8 @@ bool SleepsWithNoTimeout(pid_t pid);
 
 // Whether a program is on $PATH.
 bool OnPath(const std::string& program);
-// Processes running the program at path (their argv[0]), found as ps finds them.
+// Processes running the program at path (their argv[0]), found as ps finds
+// them, in this process's own PID namespace.
 int CountRunning(const std::string& path);
 
 // Polls condition every 20 ms until it holds or timeoutMs passes.
