@@ -104,3 +104,23 @@ SaverArgs ParseSaverArgs(const char* commandLine)
     }
     return args;
 }
+
+SaverArgs PreviewArgs(uint32_t window)
+{
+    SaverArgs args = {};
+    args.mode = SAVER_MODE_PREVIEW;
+    args.hasWindow = true;
+    args.window = window;
+    args.letter = 'p';
+    args.saverLetter = true;
+    args.hostSeen = true;
+    return args;
+}
+
+SaverArgs RefusedArgs()
+{
+    SaverArgs args = {};
+    args.mode = SAVER_MODE_INVALID;
+    args.saverLetter = true;
+    return args;
+}

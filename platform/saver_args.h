@@ -10,6 +10,9 @@ enum SaverMode {
     SAVER_MODE_INVALID,
 };
 
+// What the library runs (RunScreenSaver, platform/scrnsave.h): a screen
+// saver's command line as ParseSaverArgs reads it, or a preview in a host
+// that the process entry found some other way (PreviewArgs).
 struct SaverArgs {
     SaverMode mode;
     bool hasWindow;   // a well-formed decimal handle followed the mode letter
@@ -20,11 +23,21 @@ struct SaverArgs {
     // anything (SAVER_MODE_INVALID, SAVER_MODE_PASSWORD): why, in words for
     // the user ("/p needs a window handle in decimal"); empty otherwise.
     char refusal[64];
+    // The preview's host was seen to be a usable window before the library
+    // ran: if it is gone when the preview would start, it went as it may at
+    // any later moment, and the preview ends as it would then, with 0.
+    bool hostSeen;
 };
 
 // Reads a screen saver's command line: spaces, '-' and '/' are skipped, then
 // the first letter decides, in either case. Never reads past the terminator.
 SaverArgs ParseSaverArgs(const char* commandLine);
+
+// A preview in window, as "/p window" reads, its host seen already.
+SaverArgs PreviewArgs(uint32_t window);
+
+// What the library refuses without a word: the reason has been told.
+SaverArgs RefusedArgs();
 
 // Reads the digits of a number in base 10 or 16 at text into *value.
 // Returns the first character after them, or null where there is no digit

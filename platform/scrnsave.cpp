@@ -1,9 +1,7 @@
 // Wirlo's screen-saver library: process entry, mode, saver window, message
 // loop and the default reaction to user input. Written once against Win32;
-// on Linux the X11 layer supplies the same calls.
+// on Linux the portable subset (platform/user) answers the same calls.
 #include "platform/scrnsave.h"
-
-#include "platform/saver_args.h"
 
 HINSTANCE SaverInstance;
 
@@ -131,12 +129,15 @@ static void RegisterSaverClass(HINSTANCE instance)
     RegisterClass(&saverClass);
 }
 
+// GetMessage fails where the system can no longer run the program (on X, a
+// GL set-up that failed): that run ends as one the library cannot make.
 static int RunMessageLoop()
 {
     MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0) > 0)
+    BOOL got;
+    while ((got = GetMessage(&msg, nullptr, 0, 0)) > 0)
         DispatchMessage(&msg);
-    return (int)msg.wParam;
+    return got < 0 ? -1 : (int)msg.wParam;
 }
 
 static int RunFullScreen(HINSTANCE instance)
@@ -194,10 +195,19 @@ static void WatchPreviewHost(HWND host, HWND preview)
 static void WatchPreviewHost(HWND, HWND) {}
 #endif
 
-static int RunPreview(HINSTANCE instance, HWND host)
+// A preview that cannot start ends with -1, unless its host was seen before
+// and is gone now: then it went as it may at any later moment, and the
+// preview ends as it would then.
+static int Unstarted(const SaverArgs& args, HWND host)
 {
+    return args.hostSeen && !IsWindow(host) ? 0 : -1;
+}
+
+static int RunPreview(HINSTANCE instance, const SaverArgs& args)
+{
+    HWND host = (HWND)(UINT_PTR)args.window;
     if (!IsWindow(host))
-        return -1;
+        return Unstarted(args, host);
     InPreview = true;
     RECT client = {};
     GetClientRect(host, &client);
@@ -206,7 +216,7 @@ static int RunPreview(HINSTANCE instance, HWND host)
                                client.right - client.left, client.bottom - client.top, host,
                                nullptr, instance, nullptr);
     if (!hwnd)
-        return -1;
+        return Unstarted(args, host);
     WatchPreviewHost(host, hwnd);
     return RunMessageLoop();
 }
@@ -231,15 +241,14 @@ static int RunConfigure(HINSTANCE instance, const SaverArgs& args)
                           ScreenSaverConfigureDialog);
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+int RunScreenSaver(HINSTANCE instance, const SaverArgs& args)
 {
     SaverInstance = instance;
-    SaverArgs args = ParseSaverArgs(commandLine);
     switch (args.mode) {
     case SAVER_MODE_FULL_SCREEN:
         return RunFullScreen(instance);
     case SAVER_MODE_PREVIEW:
-        return RunPreview(instance, (HWND)(UINT_PTR)args.window);
+        return RunPreview(instance, args);
     case SAVER_MODE_CONFIGURE:
         return RunConfigure(instance, args);
     case SAVER_MODE_PASSWORD:
@@ -248,4 +257,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     default:
         return -1;
     }
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+{
+    return RunScreenSaver(instance, ParseSaverArgs(commandLine));
 }

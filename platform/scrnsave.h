@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/saver_args.h"
 #include "platform/scrnsave_ids.h"
 #include "platform/win32.h"
 
@@ -16,6 +17,12 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT msg, WPARAM wParam
 // they leave alone. Outside preview, user input closes hwnd.
 LRESULT CALLBACK DefScreenSaverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The process entry the library defines. On X11 the driver's main() opens
-// the display, joins argv into a command line and calls it.
+// Runs what args describe, in the module instance: the dialog, the saver
+// full screen or a preview; the result is the process's exit status.
+int RunScreenSaver(HINSTANCE instance, const SaverArgs& args);
+
+// The process entry on Windows, which the library defines: it reads the
+// system's command line (ParseSaverArgs) and runs it. On X the process
+// entry (platform/x11/main.cpp) reads its own arguments, installs the
+// driver and calls RunScreenSaver.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Two rules of the source tree's layout, run by ctest.
+# Three rules of the source tree's layout, run by ctest.
 #
 #   check_layout.sh names ROOT
 #     Every header is named after the source that defines what it declares:
@@ -19,7 +19,7 @@
 #     subset only at the line between them. Of platform/user its files
 #     include only the headers in DRIVER_INTERFACE below, which include
 #     nothing else of it; only the process entry (platform/x11/main.cpp),
-#     which calls WinMain, includes the whole API (platform/win32.h,
+#     which runs the library, includes the whole API (platform/win32.h,
 #     platform/scrnsave.h) and both drivers; otherwise a driver includes
 #     nothing of the other one, nor the other's window system's headers;
 #     and no file names the subset's window table (UserWindows[],

@@ -1,6 +1,7 @@
 #include "platform/user/dialog_box.h"
 
 #include "platform/report.h"
+#include "platform/scrnsave_ids.h"
 #include "platform/user/resources.h"
 #include "platform/user/signals.h"
 #include "platform/user/user_driver.h"
@@ -10,7 +11,6 @@
 
 constexpr int POINTS_DEFAULT = 8;
 constexpr const char* FACE_DEFAULT = "MS Sans Serif";
-constexpr uint16_t APP_ICON = 100;
 // Every item of a template may be a button, and the driver keeps so many.
 static_assert(DIALOG_MAX_ITEMS <= DIALOG_MAX_BUTTONS, "a dialog's buttons outnumber the driver's");
 static const char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -37,13 +37,6 @@ struct RunningDialog {
 static DialogTemplate Template;
 static RunningDialog Dialog;
 static bool DialogActive;
-
-static int MulDiv(int number, int numerator, int denominator)
-{
-    long long product = (long long)number * numerator;
-    long long half = denominator / 2;
-    return (int)(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-}
 
 struct BaseUnits {
     int x, y;
@@ -166,7 +159,7 @@ static bool CreateDialog(HWND owner)
     PixelRect r =
         PlaceDialog(ToPixels(units, Template.x, Template.y, Template.cx, Template.cy), owner);
     DialogWindowRequest request = {nullptr,  owner, r.x, r.y, r.width, r.height, Template.title,
-                                   LoadIcon(nullptr, MAKEINTRESOURCE(APP_ICON))};
+                                   LoadIcon(nullptr, MAKEINTRESOURCE(ID_APP))};
     Dialog.hwnd = Driver().createDialogWindow(request);
     if (!Dialog.hwnd) {
         ReportLine("cannot create the dialog's window");

@@ -13,7 +13,7 @@ static MSG Queue[QUEUE_CAPACITY];
 static int QueueHead, QueueCount;
 static bool QuitPosted;
 static int QuitCode;
-static int FailureStatus;  // 0: none under way
+static bool FailureUnderWay;
 static bool FailureActedOn;
 
 static MSG& QueueAt(int i)
@@ -58,25 +58,25 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 void PostQuitMessage(int exitCode)
 {
     QuitPosted = true;
-    QuitCode = FailureStatus ? FailureStatus : exitCode;
+    QuitCode = exitCode;
 }
 
-bool UserEndLoopInFailure(int status)
+bool UserEndLoopInFailure()
 {
-    if (FailureStatus)
+    if (FailureUnderWay)
         return false;
-    FailureStatus = status;
+    FailureUnderWay = true;
     FailureActedOn = false;
     return true;
 }
 
 static bool TakeFailure()
 {
-    if (!FailureStatus || FailureActedOn)
+    if (!FailureUnderWay || FailureActedOn)
         return false;
     FailureActedOn = true;
     UserDestroyAllWindows();
-    PostQuitMessage(FailureStatus);
+    PostQuitMessage(0);
     return true;
 }
 
@@ -125,7 +125,9 @@ static bool TakeSignal()
 
 // A failure first, which destroys every window; then posted messages, then
 // the quit, then the native events, which post more;
-// paint and timer messages are made up only when nothing else waits.
+// paint and timer messages are made up only when nothing else waits. The
+// quit that ends a failed loop is GetMessage's failure, as Win32 reports
+// one, so that the program's loop can tell it from an end it chose.
 BOOL GetMessage(MSG* msg, HWND, UINT, UINT)
 {
     for (;;) {
@@ -135,9 +137,10 @@ BOOL GetMessage(MSG* msg, HWND, UINT, UINT)
             return TRUE;
         if (QuitPosted) {
             QuitPosted = false;
-            FailureStatus = 0;
+            bool failed = FailureUnderWay;
+            FailureUnderWay = false;
             *msg = MSG{nullptr, WM_QUIT, (WPARAM)QuitCode, 0, 0, {0, 0}};
-            return FALSE;
+            return failed ? -1 : FALSE;
         }
         // The signal is looked for after every batch of events: a window
         // system that never runs dry must not hold it off.

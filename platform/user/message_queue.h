@@ -13,7 +13,7 @@ void UserForgetMessages(HWND hwnd);
 
 // A failure the program cannot go on after, in calls whose results it does
 // not examine (its GL set-up): the next GetMessage destroys every window, as
-// a signal does, and the loop ends with status, whatever quit code the
-// windows post on their way. Returns false, doing nothing, if a failure is
-// already under way: only the first one is told.
-bool UserEndLoopInFailure(int status);
+// a signal does, and when the quit comes GetMessage fails (-1), whatever
+// quit code the windows posted on their way. Returns false, doing nothing,
+// if a failure is already under way: only the first one is told.
+bool UserEndLoopInFailure();

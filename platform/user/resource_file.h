@@ -36,7 +36,10 @@ bool UserFindResourceData(ByteSpan file, uint16_t type, uint16_t name, ByteSpan*
 
 // String id as UTF-8 into buffer (size bytes, always terminated when size > 0,
 // cut only between characters). Returns the bytes stored before the
-// terminator; 0 if the string is missing or empty.
+// terminator; 0 if the string is missing or empty. The program itself reads
+// no string: Windows reads string 1, the saver's name, for its list of
+// savers. It is here so that the module's strings are read the way its
+// other records are, by the tests of both builds' resources.
 int UserReadResourceString(ByteSpan file, unsigned id, char* buffer, int size);
 
 constexpr int DIALOG_TEXT_BYTES = 128;

@@ -26,8 +26,6 @@ static BOOL NullSetWindowPos(HWND, HWND, int, int, int, int, UINT)
     return FALSE;
 }
 
-static void NullResizeWindow(HWND, int, int) { }
-
 static bool NullWindowExists(HWND)
 {
     return false;
@@ -140,7 +138,6 @@ const UserDriver NULL_USER_DRIVER = {
     NullWithWindow,  // takeInput
     NullReleaseInput,
     NullSetWindowPos,
-    NullResizeWindow,
     NullWindowExists,
     NullGetClientRect,
     NullFindWindow,

@@ -54,9 +54,6 @@ struct UserDriver {
     void (*takeInput)(HWND hwnd);
     void (*releaseInput)();
     BOOL (*setWindowPos)(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
-    // One of ours following its host's size; no error is looked for, as the
-    // host may be going.
-    void (*resizeWindow)(HWND hwnd, int width, int height);
     // Whether a native window exists right now, ours or another client's.
     bool (*windowExists)(HWND hwnd);
     BOOL (*getClientRect)(HWND hwnd, RECT* rect);

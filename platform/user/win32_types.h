@@ -1,5 +1,5 @@
 #pragma once
-// Header-only: types, constants and macros.
+// Header-only: types, constants, macros and an inline function.
 
 // The types, messages, styles and flags of the Win32 subset, with Win32's
 // names and values so that the program's own code reads the same on both
@@ -52,6 +52,16 @@ typedef void* HGDIOBJ;
 #define HIWORD(l) ((WORD)(((UINT_PTR)(l) >> 16) & 0xffff))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)((WORD)(l) | ((DWORD)(WORD)(h) << 16)))
 #define MAKEINTRESOURCE(i) ((LPCSTR)(UINT_PTR)(WORD)(i))
+
+// number * numerator / denominator, in 64 bits between, rounded half away
+// from zero as Windows' MulDiv rounds: dialog units and font points become
+// pixels this way on both sides of the driver's line.
+inline int MulDiv(int number, int numerator, int denominator)
+{
+    long long product = (long long)number * numerator;
+    long long half = denominator / 2;
+    return (int)(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);

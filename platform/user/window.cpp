@@ -204,25 +204,11 @@ void UserWindowGone(HWND hwnd)
             TreeGone(&c);
 }
 
-// Every window of ours fills its parent, so all of them below the host take
-// the host's size. The request is made even where the recorded size already
-// matches: that record follows the window system's notices, which may still
-// be on their way for a size asked for a moment ago.
-static void ResizeInside(HWND parent, int width, int height)
+void UserDisplayChanged(int bitsPerPixel, int width, int height)
 {
-    for (WindowRecord& r : UserWindows) {
-        if (!r.hwnd || r.parent != parent || r.destroying)
-            continue;
-        Driver().resizeWindow(r.hwnd, width, height);
-        ResizeInside(r.hwnd, width, height);
-    }
-}
-
-void UserWindowHostResized(HWND host, int width, int height)
-{
-    if (!host || width <= 0 || height <= 0 || UserFindWindowRecord(host))
-        return;
-    ResizeInside(host, width, height);
+    for (WindowRecord& r : UserWindows)
+        if (r.hwnd && !r.parent && !r.destroying)
+            PostMessage(r.hwnd, WM_DISPLAYCHANGE, (WPARAM)bitsPerPixel, MAKELPARAM(width, height));
 }
 
 BOOL IsWindow(HWND hwnd)

@@ -34,8 +34,6 @@ void UserWindowViewable(HWND hwnd, bool viewable);
 // asking the driver to destroy anything. For another client's window, every
 // window of ours inside it is gone.
 void UserWindowGone(HWND hwnd);
-// Another client's window that hosts ours took a new size, and ours are to
-// follow it: each of ours inside it, and inside those, is asked to take the
-// size too (its native notice then brings WM_SIZE). Ignored for a window of
-// ours, or of no size.
-void UserWindowHostResized(HWND host, int width, int height);
+// The screen took a new size: WM_DISPLAYCHANGE to each top-level window of
+// ours, as Windows tells them of a new display mode.
+void UserDisplayChanged(int bitsPerPixel, int width, int height);

@@ -3,7 +3,7 @@
 #include "platform/user/window.h"
 
 WindowRecord UserWindows[MAX_WINDOWS];
-volatile sig_atomic_t UserWindowCount;
+int UserWindowCount;
 
 WindowRecord* UserFindWindowRecord(HWND hwnd)
 {

@@ -6,8 +6,6 @@
 #include "platform/user/win32_types.h"
 #include "platform/user/window_class.h"
 
-#include <csignal>
-
 // One of Wirlo's own windows. Its handle is its native window's id.
 struct WindowRecord {
     HWND hwnd;  // null: free slot
@@ -32,7 +30,7 @@ struct WindowRecord {
 constexpr int MAX_WINDOWS = 16;
 extern WindowRecord UserWindows[MAX_WINDOWS];
 // How many records are in use.
-extern volatile sig_atomic_t UserWindowCount;
+extern int UserWindowCount;
 
 // The live record for hwnd, or null for other clients' windows and ours
 // that are gone.

@@ -14,7 +14,6 @@ static UserDriver WaylandDriver()
     d.destroyWindow = WaylandDestroyWindow;
     d.showWindow = WaylandShowWindow;
     d.setWindowPos = WaylandSetWindowPos;
-    d.resizeWindow = WaylandResizeWindow;
     d.windowExists = WaylandWindowExists;
     d.getClientRect = WaylandClientRect;
     d.getSystemMetrics = WaylandGetSystemMetrics;

@@ -28,7 +28,7 @@ static int EglState;  // 0 not set up yet, 1 ready, -1 failed
 WIRLO_PRINTF_FORMAT(1, 2)
 static void FailGl(const char* format, ...)
 {
-    if (!USER_SERVICES.endLoopInFailure(255))
+    if (!USER_SERVICES.endLoopInFailure())
         return;
     va_list args;
     va_start(args, format);
@@ -103,7 +103,7 @@ static bool EglReady()
 int WaylandChoosePixelFormat(HWND, const PIXELFORMATDESCRIPTOR* format)
 {
     if (!EglReady()) {
-        USER_SERVICES.endLoopInFailure(255);
+        USER_SERVICES.endLoopInFailure();
         return 0;
     }
     EGLint depthBits = Attribute(Config, EGL_DEPTH_SIZE);

@@ -37,18 +37,15 @@ void WaylandReportViewable(WaylandRecord& topLevel, bool viewable)
             UserWindowViewable(r.hwnd, viewable);
 }
 
-// Every window drawn on the surface takes its size. A host's size is
-// followed by the windows of ours inside it, through the portable half.
+// Every window drawn on the surface takes its size, those inside a host
+// as well: the portable half hears of each of its own, and of the host,
+// which is not its, nothing.
 static void TakeSize(WaylandRecord& top, int width, int height)
 {
     top.width = width;
     top.height = height;
     if (top.eglWindow)
         wl_egl_window_resize(top.eglWindow, width, height, 0, 0);
-    if (top.host) {
-        UserWindowHostResized(top.hwnd, width, height);
-        return;
-    }
     for (WaylandRecord& r : WaylandWindows) {
         if (!r.hwnd || WaylandTopLevelOf(r.hwnd) != &top)
             continue;
@@ -211,16 +208,6 @@ void WaylandShowWindow(HWND hwnd, bool topLevel)
 BOOL WaylandSetWindowPos(HWND hwnd, HWND, int, int, int, int, UINT)
 {
     return WaylandFindRecord(hwnd) ? TRUE : FALSE;
-}
-
-void WaylandResizeWindow(HWND hwnd, int width, int height)
-{
-    WaylandRecord* r = WaylandFindRecord(hwnd);
-    if (!r || !r->parent)
-        return;
-    r->width = width;
-    r->height = height;
-    UserWindowResized(hwnd, width, height);
 }
 
 bool WaylandWindowExists(HWND hwnd)

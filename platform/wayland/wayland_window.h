@@ -7,7 +7,6 @@ HWND WaylandCreateWindow(const NativeWindowRequest& request);
 void WaylandDestroyWindow(HWND hwnd);
 void WaylandShowWindow(HWND hwnd, bool topLevel);
 BOOL WaylandSetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
-void WaylandResizeWindow(HWND hwnd, int width, int height);
 bool WaylandWindowExists(HWND hwnd);
 BOOL WaylandClientRect(HWND hwnd, RECT* rect);
 int WaylandGetSystemMetrics(int index);

@@ -2,99 +2,13 @@
 
 #include "platform/report.h"
 #include "platform/saver_args.h"
-#include "platform/user/window.h"
 #include "platform/x11/desktop_window.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/native_window.h"
 #include "platform/x11/own_window.h"
-#include "platform/x11/screen.h"
-#include "wirlo_version.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-bool FollowHostSize = false;
-
-// The host window that passed the id check, if any.
-static Window CheckedHost = None;
-
-// Watched from before anything reads its size: whatever change comes after
-// that read then arrives as an event, which waits in the queue until the
-// windows it resizes exist.
-static void TakeHost(Window host)
-{
-    CheckedHost = host;
-    X11WatchHost(X11Handle(host));
-    FollowHostSize = true;
-}
-
-void X11FollowHost(Window host, int width, int height)
-{
-    if (!FollowHostSize)
-        return;
-    X11LimitToScreen(&width, &height);
-    // One trap for all the windows inside: the host may be going.
-    X11BeginTrap();
-    UserWindowHostResized(X11Handle(host), width, height);
-    X11EndTrap();
-}
-
-// An answer that did not reach its reader is no success: a full disk, a
-// closed stdout or a reader gone away each give 1 and say so, where stderr
-// can still take it.
-static int Answer(const char* text, const char* what)
-{
-    std::fputs(text, stdout);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return 0;
-    ReportLine("cannot write the %s: %s", what, std::strerror(errno));
-    return 1;
-}
-
-bool AnswerWithoutDisplay(const DaemonArgs& args, int* status)
-{
-    switch (args.kind) {
-    case DAEMON_HOST_HELP:
-        *status = Answer(USAGE_TEXT, "usage");
-        return true;
-    case DAEMON_HOST_VERSION: {
-        char line[64];
-        std::snprintf(line, sizeof line, "wirlo %s\n", WIRLO_VERSION);
-        *status = Answer(line, "version");
-        return true;
-    }
-    case DAEMON_HOST_GARBLED:
-        // The usage helps only where the command line is at fault.
-        if (args.badEnvironment)
-            ReportLine("%s", args.problem);
-        else
-            ReportLine("%s\n%s", args.problem, USAGE_SYNOPSIS);
-        *status = 255;
-        return true;
-    default:
-        return false;
-    }
-}
-
-void SayDisplayUnreachable(const char* name)
-{
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    // On a Wayland desktop what needs X windows needs the compositor's XWayland.
-    if (!name && (!display || !*display) && wayland && *wayland)
-        ReportLine("$DISPLAY is not set, and this needs an X display (on a Wayland desktop, "
-                   "its XWayland); -display NAME names the X display to use");
-    else if (!name && (!display || !*display))
-        ReportLine("$DISPLAY is not set; -display NAME names the X display to use");
-    else if (X11DisplayRefusal()[0])
-        ReportLine("cannot open X display \"%s\": the server says \"%s\"", XDisplayName(name),
-                   X11DisplayRefusal());
-    else
-        ReportLine("cannot open X display \"%s\"", XDisplayName(name));
-}
 
 static bool HasGeometry(Display* display, Drawable drawable)
 {
@@ -133,6 +47,16 @@ static const char* SourceName(WindowSource source)
     return source == FROM_ENVIRONMENT ? "XSCREENSAVER_WINDOW=" : "-window-id ";
 }
 
+// Another client's window that passed the id check, watched from before
+// anything reads its size: whatever change comes after that read then
+// arrives as an event, which waits in the queue until the windows it
+// resizes exist.
+static void TakeHost(Window host)
+{
+    X11WatchHost(X11Handle(host));
+    X11FollowHostSize = true;
+}
+
 static Window DesktopHost()
 {
     Window host = X11CreateDesktopWindow();
@@ -141,73 +65,59 @@ static Window DesktopHost()
     return host;
 }
 
-static bool IsRoot(Window window)
+// The root handed over as a host is the desktop: the preview goes into the
+// window that -root makes there. Any other window that passed the check is
+// the host.
+static Window CheckedHost(Window window)
 {
-    return window == DefaultRootWindow(X11Display());
+    if (window == DefaultRootWindow(X11Display()))
+        return DesktopHost();
+    TakeHost(window);
+    return window;
 }
 
-static void WritePreviewLine(Window host, char* line, size_t size)
+// The host a hack's line names, found or made; None if there is none, and
+// then it has been said why.
+static Window HackHost(const DaemonArgs& args)
 {
-    if (host == None) {
-        std::snprintf(line, size, "/p");
-        return;
-    }
-    std::snprintf(line, size, "/p %lu", (unsigned long)host);
-    FollowHostSize = true;
-}
-
-void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
-{
-    Window host = None;
     switch (args.kind) {
     case DAEMON_HOST_ROOT:
-        host = DesktopHost();
-        break;
-    case DAEMON_HOST_OWN:
-        host = X11CreateOwnWindow();
+        return DesktopHost();
+    case DAEMON_HOST_OWN: {
+        Window host = X11CreateOwnWindow();
         if (host == None)
             ReportLine("cannot create a window of its own");
-        break;
+        return host;
+    }
     case DAEMON_HOST_WINDOW:
         if (const char* problem = X11HostProblem(args.window)) {
             ReportLine("%s%s: %s", SourceName(args.source), args.idText, problem);
-        } else if (IsRoot(args.window)) {
-            host = DesktopHost();
-        } else {
-            host = args.window;
-            TakeHost(host);
+            return None;
         }
-        break;
+        return CheckedHost(args.window);
     default:
-        break;
-    }
-    WritePreviewLine(host, line, size);
-}
-
-void ExplainSaverLine(const char* commandLine)
-{
-    SaverArgs args = ParseSaverArgs(commandLine);
-    if (args.refusal[0]) {
-        ReportLine("%s", args.refusal);
-    } else if (args.mode == SAVER_MODE_PREVIEW) {
-        // The root is no host: ResolveRootPreview puts the desktop there.
-        if (const char* problem = X11HostProblem(args.window))
-            ReportLine("/%c %u: %s", args.letter, (unsigned)args.window, problem);
-        else if (!IsRoot(args.window))
-            TakeHost(args.window);
+        return None;
     }
 }
 
-bool ResolveRootPreview(const char* commandLine, char* line, size_t size)
+// The screen saver's own line: a preview's window is checked, and then
+// taken as a hack's is.
+static Window SaverLineHost(const SaverArgs& saver)
 {
-    SaverArgs args = ParseSaverArgs(commandLine);
-    if (args.refusal[0] || args.mode != SAVER_MODE_PREVIEW || !IsRoot(args.window))
-        return false;
-    WritePreviewLine(DesktopHost(), line, size);
-    return true;
+    if (const char* problem = X11HostProblem(saver.window)) {
+        ReportLine("/%c %u: %s", saver.letter, (unsigned)saver.window, problem);
+        return None;
+    }
+    return CheckedHost(saver.window);
 }
 
-bool X11HostGoneSinceCheck()
+SaverArgs X11ResolveHost(const DaemonArgs& args)
 {
-    return CheckedHost != None && !X11WindowExists(CheckedHost);
+    if (args.kind == DAEMON_HOST_NONE && args.saver.mode != SAVER_MODE_PREVIEW)
+        return args.saver;
+    Window host = args.kind == DAEMON_HOST_NONE ? SaverLineHost(args.saver) : HackHost(args);
+    if (host == None)
+        return RefusedArgs();
+    X11FollowHostSize = true;
+    return PreviewArgs((uint32_t)host);
 }

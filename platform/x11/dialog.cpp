@@ -42,13 +42,6 @@ struct DialogWindows {
 
 static DialogWindows Dialog;
 
-static int MulDiv(int number, int numerator, int denominator)
-{
-    long long product = (long long)number * numerator;
-    long long half = denominator / 2;
-    return (int)(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-}
-
 // The desktop's font resolution when it publishes one, as Windows uses the
 // system's logical dpi.
 static int FontDpi(Display* display)

@@ -95,12 +95,12 @@ XVisualInfo* X11WindowVisual()
 }
 
 // The program examines no result of its GL set-up; what it cannot draw
-// without ends the message loop with 255, after one line saying what was
+// without ends the message loop in failure, after one line saying what was
 // missing. Only the first failure speaks: the calls after it fail for it.
 WIRLO_PRINTF_FORMAT(1, 2)
 static void FailGl(const char* format, ...)
 {
-    if (!USER_SERVICES.endLoopInFailure(255))
+    if (!USER_SERVICES.endLoopInFailure())
         return;
     va_list args;
     va_start(args, format);
@@ -124,7 +124,7 @@ int X11ChoosePixelFormat(HWND, const PIXELFORMATDESCRIPTOR* format)
     // Without a visual no window exists, and that failure has been told.
     XVisualInfo* visual = X11WindowVisual();
     if (!visual) {
-        USER_SERVICES.endLoopInFailure(255);
+        USER_SERVICES.endLoopInFailure();
         return 0;
     }
     int depthBits = Config(X11Display(), *visual, GLX_DEPTH_SIZE);
@@ -252,8 +252,9 @@ BOOL X11SwapBuffers(HWND hwnd)
     if (!hwnd)
         return FALSE;
     if (X11ShowFps) {
-        NativeRecord* r = X11FindNative(hwnd);
-        X11DrawFpsLine(r ? r->width : 0, r ? r->height : 0);
+        SIZE size = {0, 0};
+        USER_SERVICES.clientSize(hwnd, &size);
+        X11DrawFpsLine(size.cx, size.cy);
     }
     glXSwapBuffers(X11Display(), X11Window(hwnd));
     return TRUE;

@@ -1,12 +1,12 @@
 #include "platform/x11/native_records.h"
 
-NativeRecord NativeWindows[MAX_NATIVE_WINDOWS];
+NativeRecord X11NativeWindows[MAX_NATIVE_WINDOWS];
 
 NativeRecord* X11FindNative(HWND hwnd)
 {
     if (!hwnd)
         return nullptr;
-    for (NativeRecord& r : NativeWindows)
+    for (NativeRecord& r : X11NativeWindows)
         if (r.hwnd == hwnd)
             return &r;
     return nullptr;
@@ -14,7 +14,7 @@ NativeRecord* X11FindNative(HWND hwnd)
 
 static NativeRecord* FreeNative()
 {
-    for (NativeRecord& r : NativeWindows)
+    for (NativeRecord& r : X11NativeWindows)
         if (!r.hwnd)
             return &r;
     return nullptr;
@@ -25,26 +25,32 @@ bool X11HasFreeNative()
     return FreeNative() != nullptr;
 }
 
-bool X11AddNative(HWND hwnd, const NativeWindowRequest& request)
+bool X11FirstInItsHost(const NativeRecord& r)
+{
+    if (!r.hwnd || !r.host)
+        return false;
+    for (const NativeRecord& earlier : X11NativeWindows) {
+        if (&earlier == &r)
+            return true;
+        if (earlier.hwnd && earlier.host == r.host)
+            return false;
+    }
+    return false;
+}
+
+bool X11AddNative(HWND hwnd, HWND host)
 {
     NativeRecord* r = FreeNative();
     if (!r)
         return false;
     *r = NativeRecord{};
     r->hwnd = hwnd;
-    r->parent = request.parent;
-    r->width = request.width;
-    r->height = request.height;
+    r->host = host;
     return true;
 }
 
 void X11ForgetNative(HWND hwnd)
 {
-    if (!hwnd)
-        return;
-    for (NativeRecord& c : NativeWindows)
-        if (c.hwnd && c.parent == hwnd)
-            X11ForgetNative(c.hwnd);
     if (NativeRecord* r = X11FindNative(hwnd))
         *r = NativeRecord{};
 }

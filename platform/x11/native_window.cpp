@@ -79,11 +79,39 @@ void X11WatchHost(HWND host)
     X11EndTrap();
 }
 
+// Each host once, however many of ours are inside it.
 void X11WatchHosts()
 {
-    for (const NativeRecord& r : NativeWindows)
-        if (r.hwnd && r.parent && !X11FindNative(r.parent))
-            X11WatchHost(r.parent);
+    for (const NativeRecord& r : X11NativeWindows)
+        if (X11FirstInItsHost(r))
+            X11WatchHost(r.host);
+}
+
+bool X11FollowHostSize = false;
+
+// Every window of ours inside a host fills it, the saver window the host
+// and the view the saver window, so each takes the host's size. Each is
+// asked even where the portable half has that size already: the server's
+// notice of a size asked a moment ago may still be on its way. The host
+// may be going: what fails for that fails as BadWindow, which the error
+// handler takes for a window gone.
+void X11FollowHost(HWND host, int width, int height)
+{
+    if (!X11FollowHostSize)
+        return;
+    X11LimitToScreen(&width, &height);
+    for (const NativeRecord& r : X11NativeWindows)
+        if (r.hwnd && r.host == host)
+            XResizeWindow(X11Display(), X11Window(r.hwnd), (unsigned)width, (unsigned)height);
+}
+
+// The other client's window that a new window under parent is inside.
+static HWND HostUnder(HWND parent)
+{
+    if (!parent)
+        return nullptr;
+    const NativeRecord* ours = X11FindNative(parent);
+    return ours ? ours->host : parent;
 }
 
 HWND X11CreateWindow(const NativeWindowRequest& request)
@@ -101,7 +129,7 @@ HWND X11CreateWindow(const NativeWindowRequest& request)
     X11SetWindowNames(xid, request.className, request.title);
     if (request.icon)
         X11SetWindowIcon(xid, request.icon);
-    X11AddNative(X11Handle(xid), request);
+    X11AddNative(X11Handle(xid), HostUnder(request.parent));
     return X11Handle(xid);
 }
 
@@ -128,7 +156,7 @@ void X11ShowWindow(HWND hwnd, bool topLevel)
 void X11CheckMapStates()
 {
     Display* display = X11Display();
-    for (const NativeRecord& r : NativeWindows) {
+    for (const NativeRecord& r : X11NativeWindows) {
         if (!r.hwnd)
             continue;
         XWindowAttributes attributes;
@@ -140,7 +168,7 @@ void X11CheckMapStates()
     }
 }
 
-bool X11ForeignWindowExists(HWND hwnd)
+bool X11NativeWindowExists(HWND hwnd)
 {
     return X11WindowExists(X11Window(hwnd));
 }
@@ -162,12 +190,6 @@ BOOL X11ForeignClientRect(HWND hwnd, RECT* rect)
     rect->right = width;
     rect->bottom = height;
     return TRUE;
-}
-
-// Inside a trap of the caller's: the host being followed may be going.
-void X11ResizeWindow(HWND hwnd, int width, int height)
-{
-    XResizeWindow(X11Display(), X11Window(hwnd), (unsigned)width, (unsigned)height);
 }
 
 BOOL X11SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags)

@@ -12,11 +12,11 @@ HWND X11CreateWindow(const NativeWindowRequest& request);
 void X11DestroyWindow(HWND hwnd);
 void X11ShowWindow(HWND hwnd, bool topLevel);
 BOOL X11SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
-// Without a trap of its own: the caller brackets a whole host's worth.
-void X11ResizeWindow(HWND hwnd, int width, int height);
-// Of another client's window; its client area no larger than the screen's
-// size, all of it that a window of ours inside it can ever show at once.
-bool X11ForeignWindowExists(HWND hwnd);
+// Whether the X window exists right now, ours or another client's.
+bool X11NativeWindowExists(HWND hwnd);
+// Of another client's window (ours the portable half answers itself); its
+// client area no larger than the screen's size, all of it that a window of
+// ours inside it can ever show at once.
 BOOL X11ForeignClientRect(HWND hwnd, RECT* rect);
 
 // Asks the server which of our windows are viewable, after a window that
@@ -30,3 +30,14 @@ void X11WatchHost(HWND host);
 // Watches the hosts of our hosted windows and all their ancestors for being
 // mapped, unmapped, reparented and destroyed; again after a reparenting.
 void X11WatchHosts();
+
+// Set once a daemon or a preview's command line hosts the saver, or -window
+// gave it a window of its own: the saver window and the view then take
+// every new size of the host.
+extern bool X11FollowHostSize;
+
+// Another client's window changed size: while following, every window of
+// ours inside it takes the new size, no more of it than the screen's, as
+// when they were made (X11ForeignClientRect), and their ConfigureNotify
+// brings WM_SIZE. Windows inside no host of ours are left alone.
+void X11FollowHost(HWND host, int width, int height);

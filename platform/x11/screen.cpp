@@ -1,10 +1,10 @@
 #include "platform/x11/screen.h"
 
-#include "platform/user/message_queue.h"
-#include "platform/x11/daemon_host.h"
+#include "platform/user/window.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/native_records.h"
+#include "platform/x11/native_window.h"
 
 // The root's size as the server last told it. Xlib's DisplayWidth and
 // DisplayHeight keep the size the screen had when the connection was made,
@@ -57,14 +57,14 @@ void X11LimitToScreen(int* width, int* height)
 static void FollowHostsAgain()
 {
     Display* display = X11Display();
-    for (const NativeRecord& r : NativeWindows) {
-        if (!r.hwnd || !r.parent || X11FindNative(r.parent))
+    for (const NativeRecord& r : X11NativeWindows) {
+        if (!X11FirstInItsHost(r))
             continue;
         XWindowAttributes host;
         X11BeginTrap();
-        Status ok = XGetWindowAttributes(display, X11Window(r.parent), &host);
+        Status ok = XGetWindowAttributes(display, X11Window(r.host), &host);
         if (X11EndTrap() == 0 && ok)
-            X11FollowHost(X11Window(r.parent), host.width, host.height);
+            X11FollowHost(r.host, host.width, host.height);
     }
 }
 
@@ -79,11 +79,7 @@ void X11ScreenEvent(const XEvent& event)
         return;
     ScreenWidth = e.width;
     ScreenHeight = e.height;
-    // As Windows tells every top-level window of a new display mode.
-    WPARAM bitsPerPixel = (WPARAM)DefaultDepth(display, DefaultScreen(display));
-    for (const NativeRecord& r : NativeWindows)
-        if (r.hwnd && !r.parent)
-            PostMessage(r.hwnd, WM_DISPLAYCHANGE, bitsPerPixel, MAKELPARAM(e.width, e.height));
+    UserDisplayChanged(DefaultDepth(display, DefaultScreen(display)), e.width, e.height);
     FollowHostsAgain();
 }
 

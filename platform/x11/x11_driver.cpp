@@ -18,8 +18,7 @@ static UserDriver X11Driver()
     d.takeInput = X11TakeInput;
     d.releaseInput = X11ReleaseInput;
     d.setWindowPos = X11SetWindowPos;
-    d.resizeWindow = X11ResizeWindow;
-    d.windowExists = X11ForeignWindowExists;
+    d.windowExists = X11NativeWindowExists;
     d.getClientRect = X11ForeignClientRect;
     d.findWindow = X11FindWindow;
     d.setForegroundWindow = X11SetForegroundWindow;

@@ -2,7 +2,6 @@
 
 #include "platform/user/message_queue.h"
 #include "platform/user/window.h"
-#include "platform/x11/daemon_host.h"
 #include "platform/x11/desktop_window.h"
 #include "platform/x11/dialog.h"
 #include "platform/x11/display.h"
@@ -104,14 +103,11 @@ static void OnFocusOut(const XFocusChangeEvent& e)
 
 static void OnConfigure(const XConfigureEvent& e)
 {
-    NativeRecord* r = X11FindNative(X11Handle(e.window));
-    if (!r) {
-        X11FollowHost(e.window, e.width, e.height);
-        return;
-    }
-    r->width = e.width;
-    r->height = e.height;
-    UserWindowResized(r->hwnd, e.width, e.height);
+    HWND hwnd = X11Handle(e.window);
+    if (X11FindNative(hwnd))
+        UserWindowResized(hwnd, e.width, e.height);
+    else
+        X11FollowHost(hwnd, e.width, e.height);
 }
 
 static void OnExpose(const XExposeEvent& e)

@@ -1,4 +1,4 @@
-#include "platform/x11/daemon_args.h"
+#include "platform/daemon_args.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -133,63 +133,83 @@ TEST(DaemonArgsParse, ReadsTheHackCommandLineAndLeavesTheSaversAlone)
     }
 }
 
+// A screen saver's line is read as Windows would hand it over: the
+// arguments joined into one line, so what the reader skips runs over
+// several of them, and the handle may follow its letter as the next one.
+TEST(DaemonArgsParse, TheSaversLineIsReadAsOneLine)
+{
+    const struct {
+        std::vector<const char*> args;
+        SaverMode mode;
+        uint32_t window;  // 0: none
+    } LINES[] = {
+        {{"", "/s"}, SAVER_MODE_FULL_SCREEN, 0},
+        {{"-p", "123"}, SAVER_MODE_PREVIEW, 123},
+        {{"/l", "", "77"}, SAVER_MODE_PREVIEW, 77},
+        {{"-", "/", "c:5"}, SAVER_MODE_CONFIGURE, 5},
+        {{"/c", "9"}, SAVER_MODE_CONFIGURE, 9},
+        {{"/p", "12", "x"}, SAVER_MODE_INVALID, 0},
+        {{}, SAVER_MODE_CONFIGURE, 0},
+    };
+    for (const auto& c : LINES) {
+        DaemonArgs got = Parse({c.args, nullptr, NONE, 0, nullptr, false, nullptr});
+        ASSERT_EQ(got.kind, NONE);
+        EXPECT_EQ(got.saver.mode, c.mode) << (c.args.empty() ? "(none)" : c.args[0]);
+        EXPECT_EQ(got.saver.hasWindow ? got.saver.window : 0u, c.window);
+    }
+}
+
 struct DisplayCase {
     std::vector<const char*> args;  // after the program name
-    std::vector<const char*> left;  // what is read after -display is taken out
-    const char* display;
+    // The saver's line read with -display left out; empty for a hack's line.
+    std::vector<const char*> left;
+    const char* display;  // the display named, by either reading
     bool missingName;
-    const char* readDisplay;  // what ReadCommandLine names, the hack's parser included
 };
 
 const DisplayCase DISPLAY_CASES[] = {
     // On a screen saver's line, wherever it stands and in every form.
-    {{"/s", "-display", ":1"}, {"/s"}, ":1", false, ":1"},
-    {{"/p", "123", "-display", ":1"}, {"/p", "123"}, ":1", false, ":1"},
-    {{"-display", ":1", "/s"}, {"/s"}, ":1", false, ":1"},
-    {{"--display=:2", "/c:77"}, {"/c:77"}, ":2", false, ":2"},
-    {{"/s", "-display", ":1", "--display", ":3"}, {"/s"}, ":3", false, ":3"},
-    {{"/s", "-display"}, {"/s"}, nullptr, true, nullptr},
+    {{"/s", "-display", ":1"}, {"/s"}, ":1", false},
+    {{"/p", "123", "-display", ":1"}, {"/p", "123"}, ":1", false},
+    {{"-display", ":1", "/s"}, {"/s"}, ":1", false},
+    {{"--display=:2", "/c:77"}, {"/c:77"}, ":2", false},
+    {{"/s", "-display", ":1", "--display", ":3"}, {"/s"}, ":3", false},
+    {{"/s", "-display"}, {"/s"}, nullptr, true},
     // Not an option of its own name.
-    {{"/s", "-displays", ":1"}, {"/s", "-displays", ":1"}, nullptr, false, nullptr},
-    // A hack's line, or -display alone (its own window), is left whole for
+    {{"/s", "-displays", ":1"}, {"/s", "-displays", ":1"}, nullptr, false},
+    // A hack's line, or -display alone (its own window), is read whole by
     // the hack's parser, which reads the same display.
-    {{"-root", "-display", ":1"}, {"-root", "-display", ":1"}, nullptr, false, ":1"},
-    {{"-display", ":1"}, {"-display", ":1"}, nullptr, false, ":1"},
-    {{"-display", ":1", "-fps", "/s"}, {"-display", ":1", "-fps", "/s"}, nullptr, false, nullptr},
+    {{"-root", "-display", ":1"}, {}, ":1", false},
+    {{"-display", ":1"}, {}, ":1", false},
+    {{"-display", ":1", "-fps", "/s"}, {}, nullptr, false},
 };
 
 TEST(DaemonArgsParse, TakesDisplayOutOfTheSaversLine)
 {
     for (const DisplayCase& c : DISPLAY_CASES) {
-        std::vector<char*> argv = {const_cast<char*>("wirlo")};
-        std::string shown;
-        for (const char* a : c.args) {
-            argv.push_back(const_cast<char*>(a));
-            shown += std::string(" ") + a;
-        }
-        SCOPED_TRACE("args:" + shown);
-        argv.push_back(nullptr);
-        const char* display = "untouched";
-        bool missing = false;
-        int argc = TakeDisplayOption((int)argv.size() - 1, argv.data(), &display, &missing);
-        std::vector<std::string> left(argv.begin() + 1, argv.begin() + argc);
-        EXPECT_EQ(left, std::vector<std::string>(c.left.begin(), c.left.end()));
-        EXPECT_EQ(argv[argc], nullptr);
-        EXPECT_STREQ(display, c.display);
-        EXPECT_EQ(missing, c.missingName);
-
-        std::vector<char*> again = {const_cast<char*>("wirlo")};
+        std::string shown, left;
         for (const char* a : c.args)
-            again.push_back(const_cast<char*>(a));
-        again.push_back(nullptr);
-        int count = (int)again.size() - 1;
-        DaemonArgs read = ReadCommandLine(&count, again.data(), nullptr);
-        EXPECT_EQ(count, argc);
+            shown += std::string(" ") + a;
+        for (const char* a : c.left)
+            left += (left.empty() ? "" : " ") + std::string(a);
+        SCOPED_TRACE("args:" + shown);
+        DaemonArgs read = Parse({c.args, nullptr, NONE, 0, nullptr, false, nullptr});
         if (c.missingName) {
             EXPECT_EQ(read.kind, DAEMON_HOST_GARBLED);
             EXPECT_STREQ(read.problem, "-display needs a display name");
-        } else if (read.kind != DAEMON_HOST_GARBLED) {
-            EXPECT_STREQ(read.display, c.readDisplay);
+            continue;
+        }
+        if (c.left.empty()) {
+            EXPECT_NE(read.kind, NONE) << "read as a saver's line";
+        } else {
+            ASSERT_EQ(read.kind, NONE);
+            SaverArgs expected = ParseSaverArgs(left.c_str());
+            EXPECT_EQ(read.saver.mode, expected.mode);
+            EXPECT_EQ(read.saver.hasWindow, expected.hasWindow);
+            EXPECT_EQ(read.saver.window, expected.window);
+        }
+        if (read.kind != DAEMON_HOST_GARBLED) {
+            EXPECT_STREQ(read.display, c.display);
         }
     }
 }

@@ -64,13 +64,16 @@ Display* OtherClient()
     return Other;
 }
 
-bool NextMessage(MSG* msg, int timeoutMs)
+bool NextMessage(MSG* msg, int timeoutMs, BOOL* result)
 {
     HWND watchdog = Watchdog();
     SetTimer(watchdog, WATCHDOG_TIMER, (UINT)timeoutMs, nullptr);
     bool got = false;
     for (;;) {
-        if (GetMessage(msg, nullptr, 0, 0) <= 0) {
+        BOOL taken = GetMessage(msg, nullptr, 0, 0);
+        if (result)
+            *result = taken;
+        if (taken <= 0) {
             got = true;  // the quit message is news too
             break;
         }

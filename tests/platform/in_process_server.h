@@ -16,8 +16,9 @@ Display* OtherClient();
 
 // The next message for this process, as the message loop would get it,
 // or false after timeoutMs with nothing to show. Thread messages and
-// messages of the watchdog itself are not shown.
-bool NextMessage(MSG* msg, int timeoutMs = 20000);
+// messages of the watchdog itself are not shown. *got, if given, is what
+// GetMessage answered last.
+bool NextMessage(MSG* msg, int timeoutMs = 20000, BOOL* got = nullptr);
 
 // Dispatches messages while busy() holds; false if it still holds after
 // timeoutMs.

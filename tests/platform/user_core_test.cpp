@@ -72,12 +72,6 @@ bool TestExists(HWND hwnd)
     return NativeWindows.count(hwnd) > 0;
 }
 
-void TestResize(HWND hwnd, int width, int height)
-{
-    DriverCalls.push_back(Named("resize", hwnd) + " " + std::to_string(width) + "x" +
-                          std::to_string(height));
-}
-
 void TestSetCursor(HWND hwnd, HCURSOR cursor)
 {
     DriverCalls.push_back(Named(cursor ? "cursor" : "blank", hwnd));
@@ -131,7 +125,6 @@ UserDriver TestDriver()
     d.takeInput = TestTakeInput;
     d.releaseInput = TestReleaseInput;
     d.windowExists = TestExists;
-    d.resizeWindow = TestResize;
     d.setWindowCursor = TestSetCursor;
     d.processEvents = TestProcessEvents;
     d.waitForEvents = TestWait;
@@ -423,34 +416,27 @@ TEST_F(UserCore, AWindowGoneTakesTheOutermostOfOursThatWentDownWithIt)
     }
 }
 
-TEST_F(UserCore, AFollowedHostsNewSizeIsAskedOfEveryWindowInsideIt)
+// A new screen size reaches each top-level window of ours, as Windows tells
+// them of a new display mode; not their children, nor ours inside another
+// client's window, which follow their hosts.
+TEST_F(UserCore, ANewScreenSizeIsToldToEveryTopLevelWindowOfOurs)
 {
-    HWND host = (HWND)FOREIGN_HOST;
-    HWND saver = Create(WS_CHILD | WS_VISIBLE, 640, 480, host);
-    HWND view = Create(WS_CHILD | WS_VISIBLE, 640, 480, saver);
-    Create(WS_POPUP | WS_VISIBLE);  // not inside it
-    const struct {
-        const char* name;
-        HWND host;
-        int width, height;
-        std::vector<std::string> calls;
-    } cases[] = {
-        // Asked even where the size is the one recorded: the window system's
-        // notice of a size asked a moment ago may still be on its way.
-        {"the size they have", host, 640, 480,
-         {Named("resize", saver) + " 640x480", Named("resize", view) + " 640x480"}},
-        {"a new size", host, 800, 600,
-         {Named("resize", saver) + " 800x600", Named("resize", view) + " 800x600"}},
-        {"no size", host, 0, 600, {}},
-        {"a window of ours", saver, 800, 600, {}},
-        {"another client's window, hosting none of ours", (HWND)(FOREIGN_HOST + 1), 800, 600, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        DriverCalls.clear();
-        UserWindowHostResized(c.host, c.width, c.height);
-        EXPECT_EQ(DriverCalls, c.calls);
+    HWND first = Create(WS_POPUP | WS_VISIBLE);
+    Create(WS_CHILD | WS_VISIBLE, 10, 10, first);
+    HWND second = Create(WS_POPUP);
+    Create(WS_CHILD | WS_VISIBLE, 10, 10, (HWND)FOREIGN_HOST);
+    PendingEvents.push_back([] { UserDisplayChanged(24, 1280, 800); });
+    PendingEvents.push_back([] { PostQuitMessage(0); });
+    MSG msg;
+    std::vector<HWND> told;
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+        if (msg.message != WM_DISPLAYCHANGE)
+            continue;
+        EXPECT_EQ(msg.wParam, 24u);
+        EXPECT_EQ(msg.lParam, MAKELPARAM(1280, 800));
+        told.push_back(msg.hwnd);
     }
+    EXPECT_EQ(told, (std::vector<HWND> {first, second}));
 }
 
 TEST_F(UserCore, GetWindowWalksTheChildrenOfOneParentOnly)

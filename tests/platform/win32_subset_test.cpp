@@ -5,6 +5,8 @@
 #include "platform/user/timers.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/native_window.h"
+#include "platform/x11/x_events.h"
 
 #include <GL/glx.h>
 #include <X11/Xutil.h>
@@ -264,6 +266,57 @@ TEST_F(Win32Subset, ChildOfAnotherClientsWindowEndsWithIt)
     EXPECT_FALSE(GetClientRect(Handle(host), &client)) << "a vanished window has no size";
 }
 
+// A daemon's window, inside a top-level of its own, holding a saver window
+// that holds a view. While hosts are followed each new size of the host
+// reaches both, natively and as WM_SIZE, and the top-level's, which is
+// watched as the host's ancestor, does not; a screen saver's preview keeps
+// the size it started with.
+TEST_F(Win32Subset, WindowsInsideAFollowedHostTakeItsNewSize)
+{
+    for (bool followed : {true, false}) {
+        SCOPED_TRACE(followed ? "followed" : "not followed");
+        Window outer = OtherClientWindow(400, 300);
+        Window host = XCreateSimpleWindow(OtherClient(), outer, 10, 10, 200, 150, 0, 0, 0);
+        XMapWindow(OtherClient(), host);
+        XSync(OtherClient(), False);
+        HWND saver = Create(WS_CHILD | WS_VISIBLE, 200, 150, Handle(host));
+        HWND view = Create(WS_CHILD | WS_VISIBLE, 200, 150, saver);
+        ASSERT_NE(view, nullptr);
+        DrainQueue();
+        X11FollowHostSize = followed;
+        XResizeWindow(OtherClient(), host, 320, 240);
+        XResizeWindow(OtherClient(), outer, 500, 400);
+        XSync(OtherClient(), False);
+        // The host's notice is on our connection once a round trip of ours
+        // has been answered; whatever the driver asks for it is done by the
+        // next one.
+        XSync(X11Display(), False);
+        X11ProcessEvents();
+        XSync(X11Display(), False);
+        const int width = followed ? 320 : 200, height = followed ? 240 : 150;
+        for (HWND hwnd : {saver, view}) {
+            XWindowAttributes attributes;
+            ASSERT_TRUE(XGetWindowAttributes(OtherClient(), (Window)(uintptr_t)hwnd, &attributes));
+            EXPECT_EQ(attributes.width, width);
+            EXPECT_EQ(attributes.height, height);
+        }
+        if (followed) {
+            auto Sized = [&](HWND hwnd) {
+                RECT client;
+                return GetClientRect(hwnd, &client) && client.right == width &&
+                       client.bottom == height;
+            };
+            EXPECT_TRUE(PumpWhile([&] { return !Sized(saver) || !Sized(view); }))
+                << "no WM_SIZE of the host's size";
+        }
+        X11FollowHostSize = false;
+        DestroyWindow(saver);
+        XDestroyWindow(OtherClient(), outer);
+        XSync(OtherClient(), False);
+        DrainQueue();
+    }
+}
+
 enum Concealment { IN_VIEW, NO_SIZE, HOST_UNMAPPED, HOSTS_PARENT_UNMAPPED, COVERED, PARTLY_COVERED };
 
 // Another client's windows over or around ours: a top-level, the host inside
@@ -378,7 +431,8 @@ TEST_F(Win32Subset, WindowsGetTheFewestDepthBitsOfSixteenOrMoreDoubleBuffered)
 
 // A program that examines no result of its GL set-up is stopped by the first
 // failure: one line says what was missing, every window gets its WM_DESTROY,
-// and the loop ends with 255 whatever quit code the windows post on the way.
+// and the loop ends in failure (GetMessage's -1, which the library turns
+// into its own -1) whatever quit code the windows post on the way.
 // Then the failure is spent, and the next loop ends as the program says.
 TEST_F(Win32Subset, AFailedGlSetUpEndsTheLoopWithMinusOneAfterOneLine)
 {
@@ -406,10 +460,11 @@ TEST_F(Win32Subset, AFailedGlSetUpEndsTheLoopWithMinusOneAfterOneLine)
                     "visual has 16\n");
 
     MSG msg = {};
-    while (NextMessage(&msg) && msg.message != WM_QUIT)
+    BOOL got = TRUE;
+    while (NextMessage(&msg, 20000, &got) && msg.message != WM_QUIT)
         DispatchMessage(&msg);
     EXPECT_EQ(msg.message, (UINT)WM_QUIT);
-    EXPECT_EQ(msg.wParam, 255u);
+    EXPECT_EQ(got, -1) << "the loop did not end in failure";
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(ChildAliveAtDestroy.size(), 1u) << "WM_DESTROY";
 

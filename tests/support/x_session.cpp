@@ -258,7 +258,7 @@ std::string DescribeStall(Display* display, Window window, pid_t pid)
     out += std::string("saver: ") + cpu + status;
     if (OnPath("gdb"))
         out += CaptureCommand("gdb -q -batch -p " + std::to_string(pid) +
-                              " -ex 'bt 10' -ex 'p UserWindows' -ex 'p NativeWindows'"
+                              " -ex 'bt 10' -ex 'p UserWindows' -ex 'p X11NativeWindows'"
                               " -ex \"p 'timers.cpp'::Timers\""
                               " 2>/dev/null | grep -v '^\\[' | head -80");
     return out;

@@ -1,15 +1,19 @@
 #pragma once
 
-// The command line of an X screen-saver hack, as daemons (XScreenSaver,
+// The process's command line on X, read once into what it asks for: the
+// command line of an X screen-saver hack, as daemons (XScreenSaver,
 // xsecurelock, MATE's) and their settings programs start one and as users
-// run one by hand: "-root" with $XSCREENSAVER_WINDOW, "-window-id ID",
-// "-window", "-display NAME", "-fps", help and version. It is resolved
-// before anything else reads the command line, so that the rest of the
-// library sees nothing but a preview whose host also changes size.
+// run one by hand ("-root" with $XSCREENSAVER_WINDOW, "-window-id ID",
+// "-window", "-display NAME", "-fps", help and version), or a screen
+// saver's own.
 //
 // A screen saver's own command line (first letter s, p, l, c or a, or
-// nothing at all) is left alone. Every other first letter would make the
-// library refuse the line without a word; such a line is read as a hack's.
+// nothing at all) keeps its meaning, as the library's reader reads it.
+// Every other first letter would make the library refuse the line without
+// a word; such a line is read as a hack's, whose host the library then sees
+// as a preview's.
+
+#include "platform/saver_args.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +36,7 @@ enum WindowSource {
 
 struct DaemonArgs {
     DaemonHostKind kind;
+    SaverArgs saver;       // DAEMON_HOST_NONE: the screen saver's line, as the library reads it
     uint32_t window;       // DAEMON_HOST_WINDOW
     WindowSource source;   // DAEMON_HOST_WINDOW
     const char* idText;    // DAEMON_HOST_WINDOW: the id as it was written
@@ -46,23 +51,15 @@ struct DaemonArgs {
 bool ParseWindowId(const char* text, uint32_t* window);
 
 // argv as main() gets it; hostEnv is $XSCREENSAVER_WINDOW or null. The
-// result points into argv and hostEnv.
+// result points into argv and hostEnv. The arguments reach the screen
+// saver's reader (ParseSaverArgs) once, joined into the one line Windows
+// would hand over. "-display NAME" (one dash or two, the name also after
+// '=') is honoured on a screen saver's line too, wherever it stands: it is
+// left out of that line, which is read as if it had never been there, and
+// the last name given is the display; ending the line with no name after
+// it is refused. A hack's line is read whole, -display among its options;
+// so is -display alone, which opens a window of its own.
 DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEnv);
-
-// "-display NAME" (one dash or two, the name also after '=') is honoured
-// on a screen saver's line too, wherever it stands: where the other
-// arguments make a saver's line, it is taken out of argv, and what is left
-// is read as if it had never been there; a hack's line is left whole, for
-// ParseDaemonArgs reads -display among the hack's options.
-// Returns how many arguments are left (argv[result] becomes null). *display
-// is the last name given, or null; *missingName is set where -display ends
-// the line with no name after it (it is taken out too).
-int TakeDisplayOption(int argc, char** argv, const char** display, bool* missingName);
-
-// The process's command line: -display taken out of a saver's line as
-// above (argv and *argc then hold what is left), and the rest read by
-// ParseDaemonArgs; the display named either way is in the result.
-DaemonArgs ReadCommandLine(int* argc, char** argv, const char* hostEnv);
 
 // The usage's first line, which a refused option is followed by.
 extern const char USAGE_SYNOPSIS[];

@@ -1,9 +1,10 @@
-#include "platform/x11/daemon_args.h"
+#include "platform/daemon_args.h"
 
 #include "platform/saver_args.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 const char USAGE_SYNOPSIS[] =
     "usage: wirlo [-root | -window | -window-id ID] [-display NAME] [-fps]";
@@ -57,17 +58,65 @@ bool ParseWindowId(const char* text, uint32_t* window)
     return true;
 }
 
-// Whether the screen saver's own reader takes the joined line as its own:
-// what it skips may run over several arguments, and the first letter left
-// decides.
-static bool IsSaverLine(int argc, const char* const* argv)
+// "-display", "--display", or either with "=NAME" attached.
+static bool IsDisplayOption(const char* arg, const char** attached)
 {
-    for (int i = 1; i < argc && argv[i]; ++i) {
-        SaverArgs args = ParseSaverArgs(argv[i]);
-        if (args.letter != '\0')
-            return args.saverLetter;
+    const char* name = arg[0] == '-' ? (arg[1] == '-' ? arg + 2 : arg + 1) : nullptr;
+    if (!name || std::strncmp(name, "display", 7) != 0)
+        return false;
+    if (name[7] == '\0') {
+        *attached = nullptr;
+        return true;
     }
+    if (name[7] != '=')
+        return false;
+    *attached = name + 8;
     return true;
+}
+
+// The arguments as a screen saver's line, -display and its name left out.
+struct SaverLine {
+    SaverArgs saver;
+    bool tookDisplay;      // a -display was left out
+    const char* display;   // the last name it gave, or null
+    bool missingName;      // the last argument was -display, with no name
+};
+
+// Windows hands a program its arguments as one line; the saver's switches
+// and handles never contain spaces, so joining with one loses nothing. What
+// the reader skips may run over several arguments, and the first letter
+// left decides whether the line is a screen saver's at all.
+static SaverLine ReadAsSaverLine(int argc, const char* const* argv)
+{
+    SaverLine read = {};
+    std::string line;
+    bool first = true;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const char* attached;
+        if (IsDisplayOption(argv[i], &attached)) {
+            read.tookDisplay = true;
+            if (attached)
+                read.display = attached;
+            else if (i + 1 < argc && argv[i + 1])
+                read.display = argv[++i];
+            else
+                read.missingName = true;
+            continue;
+        }
+        if (!first)
+            line += ' ';
+        line += argv[i];
+        first = false;
+    }
+    read.saver = ParseSaverArgs(line.c_str());
+    return read;
+}
+
+// A saver's line, unless nothing but -display was given: that is a hack's
+// line asking for a window of its own.
+static bool IsSaverLine(const SaverLine& read)
+{
+    return read.saver.saverLetter && !(read.tookDisplay && read.saver.letter == '\0');
 }
 
 enum OptionId { OPT_ROOT, OPT_WINDOW, OPT_WINDOW_ID, OPT_DISPLAY, OPT_FPS, OPT_HELP, OPT_VERSION };
@@ -153,72 +202,18 @@ static DaemonArgs ResolveTarget(DaemonArgs args, bool root, const char* windowId
     return args;
 }
 
-// "-display", "--display", or either with "=NAME" attached.
-static bool IsDisplayOption(const char* arg, const char** attached)
-{
-    const char* name = arg[0] == '-' ? (arg[1] == '-' ? arg + 2 : arg + 1) : nullptr;
-    if (!name || std::strncmp(name, "display", 7) != 0)
-        return false;
-    if (name[7] == '\0') {
-        *attached = nullptr;
-        return true;
-    }
-    if (name[7] != '=')
-        return false;
-    *attached = name + 8;
-    return true;
-}
-
-// Whether the arguments other than -display and its name make a screen
-// saver's line: the first letter left decides, as IsSaverLine's does. An
-// empty rest is a hack's line, for -display alone opens a window of its own.
-static bool RestIsSaverLine(int argc, const char* const* argv)
-{
-    for (int i = 1; i < argc && argv[i]; ++i) {
-        const char* attached;
-        if (IsDisplayOption(argv[i], &attached)) {
-            if (!attached)
-                ++i;
-            continue;
-        }
-        SaverArgs args = ParseSaverArgs(argv[i]);
-        if (args.letter != '\0')
-            return args.saverLetter;
-    }
-    return false;
-}
-
-int TakeDisplayOption(int argc, char** argv, const char** display, bool* missingName)
-{
-    *display = nullptr;
-    *missingName = false;
-    // A hack's own parser reads -display among its other options.
-    if (!RestIsSaverLine(argc, argv))
-        return argc;
-    int kept = 1;
-    for (int i = 1; i < argc && argv[i]; ++i) {
-        const char* attached;
-        if (!IsDisplayOption(argv[i], &attached)) {
-            argv[kept++] = argv[i];
-        } else if (attached) {
-            *display = attached;
-        } else if (i + 1 < argc && argv[i + 1]) {
-            *display = argv[++i];
-        } else {
-            *missingName = true;
-        }
-    }
-    if (kept < argc)
-        argv[kept] = nullptr;
-    return kept;
-}
-
 DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEnv)
 {
     DaemonArgs args = {};
     args.kind = DAEMON_HOST_NONE;
-    if (IsSaverLine(argc, argv))
+    SaverLine read = ReadAsSaverLine(argc, argv);
+    if (IsSaverLine(read)) {
+        if (read.missingName)
+            return Garbled(args, "%s", "-display needs a display name");
+        args.saver = read.saver;
+        args.display = read.display;
         return args;
+    }
     bool root = false;
     const char* windowId = nullptr;
     for (int i = 1; i < argc && argv[i]; ++i) {
@@ -263,19 +258,4 @@ DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEn
         }
     }
     return ResolveTarget(args, root, windowId, hostEnv);
-}
-
-DaemonArgs ReadCommandLine(int* argc, char** argv, const char* hostEnv)
-{
-    const char* display;
-    bool missingName;
-    *argc = TakeDisplayOption(*argc, argv, &display, &missingName);
-    DaemonArgs args = ParseDaemonArgs(*argc, argv, hostEnv);
-    if (missingName) {
-        args = {};
-        return Garbled(args, "%s", "-display needs a display name");
-    }
-    if (display)
-        args.display = display;
-    return args;
 }
