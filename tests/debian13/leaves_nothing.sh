@@ -12,13 +12,20 @@ root=$(readlink -f "$2")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# Processes whose root directory is the stage's root.
-Inside() {
-  local p n=0
+# The run's processes: those in the root and in the PID namespace its
+# command named in the marker. Other tests may use the same root at the
+# same time; their processes are none of this test's business.
+OfTheRun() {
+  local p ns
+  ns=$(cat "$marker" 2>/dev/null)
+  [ -n "$ns" ] || return 0
   for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && n=$((n + 1))
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] &&
+      [ "$(readlink "$p/ns/pid" 2>/dev/null)" = "$ns" ] && echo "${p#/proc/}"
   done
-  echo $n
+}
+Inside() {
+  OfTheRun | wc -l
 }
 # Mounts at or below the root, as this system sees them.
 MountsSeen() {
@@ -37,7 +44,8 @@ failed=0
 for end in exit TERM KILL; do
   marker="$scratch/running-$end"
   "$stage" run "$root" --bind "$scratch" -- sh -c \
-    'sleep 600 & sleep 600 & touch "$1"; [ "$2" = exit ] && exit 3; wait' sh "$marker" "$end" &
+    'sleep 600 & sleep 600 & readlink /proc/self/ns/pid >"$1.new" && mv "$1.new" "$1"
+     [ "$2" = exit ] && exit 3; wait' sh "$marker" "$end" &
   run=$!
   if ! WaitUntil '[ -e "$marker" ] || ! kill -0 $run 2>/dev/null'; then
     echo "$end: the command never ran inside" >&2; failed=1; kill -KILL $run; continue
@@ -57,9 +65,7 @@ for end in exit TERM KILL; do
   fi
   if ! WaitUntil '[ "$(Inside)" -eq 0 ]'; then
     echo "$end: $(Inside) processes still run inside the root after the run ended" >&2; failed=1
-    for p in /proc/[0-9]*; do
-      [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill -KILL "${p#/proc/}" 2>/dev/null
-    done
+    OfTheRun | xargs -r kill -KILL 2>/dev/null
   fi
   [ "$(MountsSeen)" -eq 0 ] || { echo "$end: mounts of the run are left" >&2; failed=1; }
 done
