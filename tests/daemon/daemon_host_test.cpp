@@ -5,6 +5,7 @@
 
 // After gtest: Xlib defines None and Bool as macros.
 #include "tests/support/x_fixture.h"
+#include "tests/support/x_tree.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -73,19 +74,6 @@ bool SizeOf(Display* display, Window window, Size* size)
         return false;
     *size = {attributes.width, attributes.height};
     return true;
-}
-
-std::vector<Window> Children(Display* display, Window window)
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    std::vector<Window> found;
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        found.assign(children, children + count);
-        if (children)
-            XFree(children);
-    }
-    return found;
 }
 
 // The saver window inside host and every window of ours below it, all of
@@ -381,17 +369,6 @@ protected:
             << "openbox frames nothing";
     }
 
-    bool IsFramed(Window window)
-    {
-        Window root, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, window, &root, &parent, &children, &count))
-            return false;
-        if (children)
-            XFree(children);
-        return parent != root;
-    }
-
     // Our top-level window, once the manager has framed and shown it.
     Window WaitForOwnWindow()
     {
@@ -400,7 +377,7 @@ protected:
             [&] {
                 Window w = FindWindowByName(display, "Wirlo");
                 XWindowAttributes attributes;
-                if (!w || !IsFramed(w) || !XGetWindowAttributes(display, w, &attributes) ||
+                if (!w || !IsFramed(display, w) || !XGetWindowAttributes(display, w, &attributes) ||
                     attributes.map_state != IsViewable)
                     return false;
                 found = w;
@@ -431,18 +408,7 @@ protected:
         Window focus = 0;
         int revert;
         XGetInputFocus(display, &focus, &revert);
-        for (Window w = focus; w && w != DefaultRootWindow(display);) {
-            if (w == window)
-                return true;
-            Window root, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, w, &root, &parent, &children, &count))
-                return false;
-            if (children)
-                XFree(children);
-            w = parent;
-        }
-        return false;
+        return IsInside(display, focus, window);
     }
 
     ExitResult WaitSaverEnd()
@@ -550,22 +516,6 @@ protected:
         return at == order.end() ? -1 : (int)(at - order.begin());
     }
 
-    Window TopLevelOf(Window window)
-    {
-        Window root = DefaultRootWindow(display);
-        for (;;) {
-            Window r, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, window, &r, &parent, &children, &count))
-                return 0;
-            if (children)
-                XFree(children);
-            if (parent == root)
-                return window;
-            window = parent;
-        }
-    }
-
     // Colourful pixels of the screen inside and outside a rectangle.
     void CountColours(int x, int y, int width, int height, int* inside, int* outside)
     {
@@ -606,14 +556,14 @@ TEST_F(Desktop, RootIsBeneathEveryWindowUnmanagedAndGoneAfterSigterm)
     // A window opened afterwards, over the knot: the manager frames and
     // shows it, and it stays in front while the knot turns on.
     Window later = CreateHostWindow(display, 312, 234, 400, 300);
-    ASSERT_TRUE(WaitFor([&] { return IsFramed(later); }, 10000)) << "openbox did not frame it";
+    ASSERT_TRUE(WaitFor([&] { return IsFramed(display, later); }, 10000)) << "openbox did not frame it";
     ASSERT_TRUE(WaitFor(
         [&] {
             XWindowAttributes a;
             return XGetWindowAttributes(display, later, &a) && a.map_state == IsViewable;
         },
         10000));
-    Window frame = TopLevelOf(later);
+    Window frame = TopLevelOf(display, later);
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(display, later, DefaultRootWindow(display), 0, 0, &x, &y, &child);
@@ -638,13 +588,13 @@ TEST_F(Desktop, RootIsBeneathEveryWindowUnmanagedAndGoneAfterSigterm)
     EXPECT_NE(std::find(clients.begin(), clients.end(), later), clients.end())
         << "the client list lacks the later window";
     for (unsigned long client : clients) {
-        EXPECT_NE(TopLevelOf(client), desktop) << "0x" << std::hex << client << " is managed";
+        EXPECT_NE(TopLevelOf(display, client), desktop) << "0x" << std::hex << client << " is managed";
         EXPECT_NE(Property(client, "_NET_WM_PID", XA_CARDINAL),
                   std::vector<unsigned long>{(unsigned long)saver})
             << "0x" << std::hex << client << " is the saver's";
     }
     EXPECT_EQ(CountWindowsByName(display, "Preview"), 1);
-    EXPECT_EQ(TopLevelOf(FindWindowByName(display, "Preview")), desktop);
+    EXPECT_EQ(TopLevelOf(display, FindWindowByName(display, "Preview")), desktop);
 
     kill(saver, SIGTERM);
     ExitResult end = WaitSaverEnd();

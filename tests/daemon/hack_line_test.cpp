@@ -6,6 +6,7 @@
 
 // After gtest: Xlib defines None and Bool as macros.
 #include "tests/support/x_fixture.h"
+#include "tests/support/x_tree.h"
 #include "wirlo_version.h"
 
 #include <X11/Xlib.h>
@@ -176,17 +177,6 @@ protected:
     {
         return WaitFor([&] { return ReadWindow(d, window, picture) && ShowsKnotBesideTheLine(*picture); },
                        30000);
-    }
-
-    int ChildCount(Display* d, Window window)
-    {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(d, window, &root, &parent, &children, &count))
-            return -1;
-        if (children)
-            XFree(children);
-        return (int)count;
     }
 
     XSession second;

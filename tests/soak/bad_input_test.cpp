@@ -11,6 +11,7 @@
 
 #include "tests/support/x_fixture.h"
 #include "tests/support/x_proxy.h"
+#include "tests/support/x_tree.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -90,18 +91,6 @@ bool DrawsOn(Display* display, Window window)
     return ReadWindow(display, window, &before) &&
            WaitFor([&] { return ReadWindow(display, window, &now) && CountDifferent(now, before) > 0; },
                    WAIT_MS);
-}
-
-Window FirstChild(Display* display, Window parent)
-{
-    Window root, up, *children = nullptr;
-    unsigned count = 0;
-    Window first = 0;
-    if (XQueryTree(display, parent, &root, &up, &children, &count) && count > 0)
-        first = children[0];
-    if (children)
-        XFree(children);
-    return first;
 }
 
 // How the saver is started on a host window.
