@@ -15,3 +15,6 @@ echo "-- the same on a 64x48 screen: what is left is the cost per draw call"
 echo
 echo "== the running saver"
 "$BUILD/bench/saver_bench"
+echo
+echo "== natively on Wayland and through XWayland"
+"$BUILD/bench/wayland_bench"

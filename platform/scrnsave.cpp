@@ -76,6 +76,23 @@ static bool IsRefusedSysCommand(WPARAM wParam)
     return command == SC_SCREENSAVE || command == SC_CLOSE;
 }
 
+// The screen took a new size (a monitor plugged in or taken away, a new
+// mode): the full-screen saver window covers the virtual screen again, and
+// each window inside it, which fills it from its creation on, fills it still.
+// A smaller screen may have moved the pointer into it: that is no user
+// coming back, so the pointer's start is where it is now.
+static void CoverVirtualScreen(HWND hwnd)
+{
+    StartCursorKnown = GetCursorPos(&StartCursor) != FALSE;
+    int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    SetWindowPos(hwnd, HWND_TOPMOST, GetSystemMetrics(SM_XVIRTUALSCREEN),
+                 GetSystemMetrics(SM_YVIRTUALSCREEN), width, height, SWP_NOACTIVATE);
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        SetWindowPos(child, nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 static LRESULT CALLBACK SaverWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -91,6 +108,10 @@ static LRESULT CALLBACK SaverWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
     case WM_SYSCOMMAND:
         if (!InPreview && IsRefusedSysCommand(wParam))
             return FALSE;
+        break;
+    case WM_DISPLAYCHANGE:
+        if (!InPreview)
+            CoverVirtualScreen(hwnd);
         break;
     default:
         break;

@@ -9,17 +9,21 @@
 #     declare no function or variable whose body lives elsewhere.
 #
 #   check_layout.sh portable ROOT DIR...
-#     The files directly in each DIR (relative to ROOT) build without an X
-#     server's headers: neither they nor any project header they include,
-#     followed all the way down, includes <X11/...> or <GL/glx.h>.
+#     The files directly in each DIR (relative to ROOT) build without a
+#     window system's headers: neither they nor any project header they
+#     include, followed all the way down, includes <X11/...>, <GL/glx.h>,
+#     <wayland-...>, <EGL/...> or <xkbcommon/...>.
 #
 #   check_layout.sh driver ROOT
-#     The X11 driver (platform/x11) meets the portable Win32 subset only at
-#     the line between them. Of platform/user its files include only the
-#     headers in DRIVER_INTERFACE below, which include nothing else of it;
-#     only the process entry (main.cpp), which calls WinMain, includes the
-#     whole API (platform/win32.h, platform/scrnsave.h); and no file names
-#     the subset's window table (UserWindows[], WindowRecord, UserWindowCount).
+#     Each driver (platform/x11, platform/wayland) meets the portable Win32
+#     subset only at the line between them. Of platform/user its files
+#     include only the headers in DRIVER_INTERFACE below, which include
+#     nothing else of it; only the process entry (platform/x11/main.cpp),
+#     which calls WinMain, includes the whole API (platform/win32.h,
+#     platform/scrnsave.h) and both drivers; otherwise a driver includes
+#     nothing of the other one, nor the other's window system's headers;
+#     and no file names the subset's window table (UserWindows[],
+#     WindowRecord, UserWindowCount).
 #
 # Each offence is one line on stderr; the exit status is 1 if there is any.
 set -euo pipefail
@@ -77,7 +81,10 @@ project_includes() {
   sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$1"
 }
 
-X11_INCLUDE='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11/|GL/glx\.h)'
+X11_INCLUDE='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11/|GL/glx\.h|wayland-|EGL/|xkbcommon/)'
+# Each driver's window system, which the other driver's files do not include.
+X11_ONLY='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11/|GL/glx\.h)'
+WAYLAND_ONLY='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(wayland-|EGL/|xkbcommon/)'
 
 # Prints "via" chains from file to an X11 include, if there is one.
 declare -A SEEN
@@ -141,17 +148,25 @@ check_driver() {
       esac
     done < <(project_includes "$file")
   done
-  for file in platform/x11/*.h platform/x11/*.cpp; do
+  for file in platform/x11/*.h platform/x11/*.cpp platform/wayland/*.h platform/wayland/*.cpp; do
     [ -e "$file" ] || continue
+    local own=${file#platform/} other=x11 foreign=$X11_ONLY
+    own=${own%%/*}
+    [ "$own" = x11 ] && other=wayland foreign=$WAYLAND_ONLY
     while IFS= read -r included; do
       case $included in
         platform/user/*) in_interface "$included" ||
           offend "$file: the driver includes $included, which is the subset's own" ;;
+        platform/$other/*) [ "$file" = platform/x11/main.cpp ] ||
+          offend "$file: the $own driver includes $included, the $other driver's" ;;
       esac
       if [[ $included =~ $WHOLE_API ]] && [ "$file" != platform/x11/main.cpp ]; then
         offend "$file: the driver includes $included, the whole Win32 API"
       fi
     done < <(project_includes "$file")
+    if [ "$file" != platform/x11/main.cpp ] && grep -Eq "$foreign" "$file"; then
+      offend "$file: the $own driver includes $(grep -Eo "$foreign[^>]*>" "$file" | head -n 1 | sed 's/.*include[[:space:]]*//'), the $other driver's window system"
+    fi
     while IFS= read -r line; do
       offend "$file: the driver reads the subset's window table: $line"
     done < <(sed -e 's://.*$::' "$file" | grep -nE "$WINDOW_TABLE" || true)

@@ -13,10 +13,13 @@ fi
 # Building and running: compilers, GL and GLU, Xlib, Xft for the dialog's
 # text and a font for it, RandR to tell an XWayland, and windres, which
 # compiles saver/wirlo.rc for Linux too (mingw-w64-common has the headers it
-# includes).
+# includes). The Wayland driver: libwayland-client and wayland-egl
+# (libwayland-dev, which brings wayland-scanner), the protocols' XML it
+# generates code from, EGL, and xkbcommon, which reads the compositor's keymap.
 BASE="cmake g++ make pkg-config libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
       libx11-dev libxft-dev libxrandr-dev fontconfig fonts-dejavu-core
-      binutils-mingw-w64-x86-64 mingw-w64-common"
+      binutils-mingw-w64-x86-64 mingw-w64-common
+      libwayland-dev wayland-protocols libegl-dev libxkbcommon-dev"
 # make run without a display: a private X server and its screenshot.
 RUN_HEADLESS="xvfb x11-apps imagemagick"
 # The tests' and benchmarks' private X sessions: XTest input, XRes client
@@ -33,9 +36,9 @@ WINDOWS="g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 win
 # settings program, and xsecurelock. The bench also races XScreenSaver's
 # glknots, from xscreensaver-gl-extra.
 DAEMON="xscreensaver xsecurelock"
-# MATE's saver, which lists and runs Wirlo from its desktop entry, and the
-# check of that entry.
-MATE="mate-screensaver desktop-file-utils"
+# MATE's saver, which lists and runs Wirlo from its desktop entry, the
+# check of that entry, and xwininfo, which measures its settings' preview.
+MATE="mate-screensaver desktop-file-utils x11-utils"
 # make package: the Debian package's build (dpkg-buildpackage with dh, under
 # fakeroot) and the Windows installer (makensis); the tests lint the .deb.
 PACKAGE="debhelper dpkg-dev fakeroot nsis"
@@ -50,7 +53,7 @@ case "${1:-test}" in
   run)     want="$BASE $RUN_HEADLESS" ;;
   windows) want="$BASE $WINDOWS" ;;
   package) want="$BASE $PACKAGE" ;;
-  bench)   want="$BASE $X_TEST xscreensaver-gl-extra" ;;
+  bench)   want="$BASE $X_TEST xscreensaver-gl-extra $WAYLAND" ;;
   # make test also runs make run headless, with its own packages in place.
   test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $RANDR $DAEMON $MATE $PACKAGE $LINT $WAYLAND" ;;
   *) echo "usage: $0 [--list] run|test|bench|windows|package" >&2; exit 2 ;;

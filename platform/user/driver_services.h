@@ -21,7 +21,8 @@ struct UserServices {
 
     // For the process entry: the signal handlers, installed first of all,
     // and the end by the signal caught, if any, after everything is released.
-    void (*installSignalHandlers)();
+    // False where the signal pipe cannot be made (errno says why).
+    bool (*installSignalHandlers)();
     void (*endBySignal)();
 };
 

@@ -30,10 +30,11 @@ static void EndNow(int number)
     raise(number);
 }
 
-static void OnDeadline(int)
+// The deadline's alarm is ours; one sent by anyone else before a signal
+// came ends the process at once, as it would without our handler.
+static void OnDeadline(int number)
 {
-    if (Caught)
-        EndNow(Caught);
+    EndNow(Caught ? Caught : number);
 }
 
 static void OnSignal(int number)
@@ -49,10 +50,10 @@ static void OnSignal(int number)
     errno = saved;
 }
 
-void UserInstallSignalHandlers()
+bool UserInstallSignalHandlers()
 {
     if (pipe2(Pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
+        return false;
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -72,6 +73,7 @@ void UserInstallSignalHandlers()
     // A window system that goes away must end the saver through its
     // driver's clear message and status, not kill it with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    return true;
 }
 
 int UserSignalPipe()

@@ -2,8 +2,11 @@
 
 // SIGTERM and SIGINT end the message loop as if every window were closed,
 // and a running dialog as if it were cancelled. Installed first of all, so
-// that a signal during start-up is kept until a loop can act on it.
-void UserInstallSignalHandlers();
+// that a signal during start-up is kept until a loop can act on it. False,
+// with errno set, where the pipe the loops wait on cannot be made (too few
+// descriptors): then nothing is installed, and the process must not go on,
+// for a signal could no longer end it in order.
+bool UserInstallSignalHandlers();
 // Readable once a signal has come; for loops that wait with poll().
 int UserSignalPipe();
 // The first signal caught, or 0.

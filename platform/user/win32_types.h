@@ -129,6 +129,7 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "nSize is the Win32 record's 
 #define WM_ERASEBKGND 0x0014
 #define WM_ACTIVATEAPP 0x001C
 #define WM_SETCURSOR 0x0020
+#define WM_DISPLAYCHANGE 0x007E
 #define WM_NCACTIVATE 0x0086
 #define WM_KEYDOWN 0x0100
 #define WM_SYSKEYDOWN 0x0104
@@ -181,6 +182,11 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "nSize is the Win32 record's 
 #define HWND_TOPMOST ((HWND)(INT_PTR)-1)
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOACTIVATE 0x0010
+
+#define GW_HWNDNEXT 2
+#define GW_CHILD 5
 
 #define BLACK_BRUSH 4
 

@@ -248,6 +248,19 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UI
     return Driver().setWindowPos(hwnd, after, x, y, width, height, flags);
 }
 
+HWND GetWindow(HWND hwnd, UINT relation)
+{
+    WindowRecord* r = UserFindWindowRecord(hwnd);
+    if (!r || (relation != GW_CHILD && relation != GW_HWNDNEXT))
+        return nullptr;
+    HWND parent = relation == GW_CHILD ? hwnd : r->parent;
+    for (WindowRecord* c = relation == GW_CHILD ? UserWindows : r + 1;
+         c < UserWindows + MAX_WINDOWS; ++c)
+        if (c->hwnd && c->parent == parent && !c->destroying)
+            return c->hwnd;
+    return nullptr;
+}
+
 // Top-level windows of every client, ours included: a second instance must
 // find the first.
 HWND FindWindow(LPCSTR className, LPCSTR title)

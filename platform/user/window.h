@@ -10,6 +10,10 @@ BOOL IsWindow(HWND hwnd);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
 HWND FindWindow(LPCSTR className, LPCSTR title);
+// Of our own windows only: GW_CHILD, the first child of hwnd; GW_HWNDNEXT,
+// the next window with hwnd's parent. Siblings come in the order of the
+// subset's table, where Windows gives its z-order.
+HWND GetWindow(HWND hwnd, UINT relation);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 int GetSystemMetrics(int index);

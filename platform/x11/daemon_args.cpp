@@ -10,7 +10,7 @@ const char USAGE_SYNOPSIS[] =
 
 const char USAGE_TEXT[] =
     "usage: wirlo [-root | -window | -window-id ID] [-display NAME] [-fps]\n"
-    "       wirlo [/s | /p ID | /l ID | /c | /c:ID | /a]\n"
+    "       wirlo [/s | /p ID | /l ID | /c | /c:ID | /a] [-display NAME]\n"
     "       wirlo -h | --help | --version\n"
     "\n"
     "A rainbow tube wound along a morphing knot.\n"
@@ -21,7 +21,10 @@ const char USAGE_TEXT[] =
     "  -window         draw in a window of its own, 600x600; also what -display\n"
     "                  and -fps do alone\n"
     "  -window-id ID   draw into window ID (hex 0x... or decimal); wins over -root\n"
-    "  -display NAME   the X display to use instead of $DISPLAY\n"
+    "                  (the root window's id, here, in $XSCREENSAVER_WINDOW or\n"
+    "                  after /p, is the desktop, as for -root)\n"
+    "  -display NAME   the X display to use instead of $DISPLAY; also with the\n"
+    "                  screen saver's switches below\n"
     "  -fps            show frames per second and CPU load in a corner\n"
     "  -h, --help      show this and exit\n"
     "  --version       show the version and exit\n"
@@ -31,7 +34,11 @@ const char USAGE_TEXT[] =
     "  /p ID, /l ID    draw inside window ID (decimal), until it goes away\n"
     "  /c, /c:ID       the settings dialog, owned by window ID\n"
     "  (none)          the settings dialog, as /c\n"
-    "  /a              nothing: saver passwords are not for this system\n";
+    "  /a              nothing: saver passwords are not for this system\n"
+    "\n"
+    "On a Wayland desktop ($WAYLAND_DISPLAY set) /s and -window run on the\n"
+    "compositor itself unless -display or -fps is given; everything else needs\n"
+    "an X display, which the compositor's XWayland gives.\n";
 
 bool ParseWindowId(const char* text, uint32_t* window)
 {
@@ -146,6 +153,66 @@ static DaemonArgs ResolveTarget(DaemonArgs args, bool root, const char* windowId
     return args;
 }
 
+// "-display", "--display", or either with "=NAME" attached.
+static bool IsDisplayOption(const char* arg, const char** attached)
+{
+    const char* name = arg[0] == '-' ? (arg[1] == '-' ? arg + 2 : arg + 1) : nullptr;
+    if (!name || std::strncmp(name, "display", 7) != 0)
+        return false;
+    if (name[7] == '\0') {
+        *attached = nullptr;
+        return true;
+    }
+    if (name[7] != '=')
+        return false;
+    *attached = name + 8;
+    return true;
+}
+
+// Whether the arguments other than -display and its name make a screen
+// saver's line: the first letter left decides, as IsSaverLine's does. An
+// empty rest is a hack's line, for -display alone opens a window of its own.
+static bool RestIsSaverLine(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const char* attached;
+        if (IsDisplayOption(argv[i], &attached)) {
+            if (!attached)
+                ++i;
+            continue;
+        }
+        SaverArgs args = ParseSaverArgs(argv[i]);
+        if (args.letter != '\0')
+            return args.saverLetter;
+    }
+    return false;
+}
+
+int TakeDisplayOption(int argc, char** argv, const char** display, bool* missingName)
+{
+    *display = nullptr;
+    *missingName = false;
+    // A hack's own parser reads -display among its other options.
+    if (!RestIsSaverLine(argc, argv))
+        return argc;
+    int kept = 1;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const char* attached;
+        if (!IsDisplayOption(argv[i], &attached)) {
+            argv[kept++] = argv[i];
+        } else if (attached) {
+            *display = attached;
+        } else if (i + 1 < argc && argv[i + 1]) {
+            *display = argv[++i];
+        } else {
+            *missingName = true;
+        }
+    }
+    if (kept < argc)
+        argv[kept] = nullptr;
+    return kept;
+}
+
 DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEnv)
 {
     DaemonArgs args = {};
@@ -196,4 +263,19 @@ DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEn
         }
     }
     return ResolveTarget(args, root, windowId, hostEnv);
+}
+
+DaemonArgs ReadCommandLine(int* argc, char** argv, const char* hostEnv)
+{
+    const char* display;
+    bool missingName;
+    *argc = TakeDisplayOption(*argc, argv, &display, &missingName);
+    DaemonArgs args = ParseDaemonArgs(*argc, argv, hostEnv);
+    if (missingName) {
+        args = {};
+        return Garbled(args, "%s", "-display needs a display name");
+    }
+    if (display)
+        args.display = display;
+    return args;
 }

@@ -49,6 +49,21 @@ bool ParseWindowId(const char* text, uint32_t* window);
 // result points into argv and hostEnv.
 DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEnv);
 
+// "-display NAME" (one dash or two, the name also after '=') is honoured
+// on a screen saver's line too, wherever it stands: where the other
+// arguments make a saver's line, it is taken out of argv, and what is left
+// is read as if it had never been there; a hack's line is left whole, for
+// ParseDaemonArgs reads -display among the hack's options.
+// Returns how many arguments are left (argv[result] becomes null). *display
+// is the last name given, or null; *missingName is set where -display ends
+// the line with no name after it (it is taken out too).
+int TakeDisplayOption(int argc, char** argv, const char** display, bool* missingName);
+
+// The process's command line: -display taken out of a saver's line as
+// above (argv and *argc then hold what is left), and the rest read by
+// ParseDaemonArgs; the display named either way is in the result.
+DaemonArgs ReadCommandLine(int* argc, char** argv, const char* hostEnv);
+
 // The usage's first line, which a refused option is followed by.
 extern const char USAGE_SYNOPSIS[];
 // The whole usage, for --help.

@@ -6,7 +6,9 @@
 #include "platform/x11/desktop_window.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/native_window.h"
 #include "platform/x11/own_window.h"
+#include "platform/x11/screen.h"
 #include "wirlo_version.h"
 
 #include <cerrno>
@@ -19,10 +21,21 @@ bool FollowHostSize = false;
 // The host window that passed the id check, if any.
 static Window CheckedHost = None;
 
+// Watched from before anything reads its size: whatever change comes after
+// that read then arrives as an event, which waits in the queue until the
+// windows it resizes exist.
+static void TakeHost(Window host)
+{
+    CheckedHost = host;
+    X11WatchHost(X11Handle(host));
+    FollowHostSize = true;
+}
+
 void X11FollowHost(Window host, int width, int height)
 {
     if (!FollowHostSize)
         return;
+    X11LimitToScreen(&width, &height);
     // One trap for all the windows inside: the host may be going.
     X11BeginTrap();
     UserWindowHostResized(X11Handle(host), width, height);
@@ -69,8 +82,16 @@ bool AnswerWithoutDisplay(const DaemonArgs& args, int* status)
 void SayDisplayUnreachable(const char* name)
 {
     const char* display = std::getenv("DISPLAY");
-    if (!name && (!display || !*display))
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    // On a Wayland desktop what needs X windows needs the compositor's XWayland.
+    if (!name && (!display || !*display) && wayland && *wayland)
+        ReportLine("$DISPLAY is not set, and this needs an X display (on a Wayland desktop, "
+                   "its XWayland); -display NAME names the X display to use");
+    else if (!name && (!display || !*display))
         ReportLine("$DISPLAY is not set; -display NAME names the X display to use");
+    else if (X11DisplayRefusal()[0])
+        ReportLine("cannot open X display \"%s\": the server says \"%s\"", XDisplayName(name),
+                   X11DisplayRefusal());
     else
         ReportLine("cannot open X display \"%s\"", XDisplayName(name));
 }
@@ -112,29 +133,21 @@ static const char* SourceName(WindowSource source)
     return source == FROM_ENVIRONMENT ? "XSCREENSAVER_WINDOW=" : "-window-id ";
 }
 
-void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
+static Window DesktopHost()
 {
-    Window host = None;
-    switch (args.kind) {
-    case DAEMON_HOST_ROOT:
-        host = X11CreateDesktopWindow();
-        if (host == None)
-            ReportLine("cannot create a window on the desktop");
-        break;
-    case DAEMON_HOST_OWN:
-        host = X11CreateOwnWindow();
-        if (host == None)
-            ReportLine("cannot create a window of its own");
-        break;
-    case DAEMON_HOST_WINDOW:
-        if (const char* problem = X11HostProblem(args.window))
-            ReportLine("%s%s: %s", SourceName(args.source), args.idText, problem);
-        else
-            host = CheckedHost = args.window;
-        break;
-    default:
-        break;
-    }
+    Window host = X11CreateDesktopWindow();
+    if (host == None)
+        ReportLine("cannot create a window on the desktop");
+    return host;
+}
+
+static bool IsRoot(Window window)
+{
+    return window == DefaultRootWindow(X11Display());
+}
+
+static void WritePreviewLine(Window host, char* line, size_t size)
+{
     if (host == None) {
         std::snprintf(line, size, "/p");
         return;
@@ -143,17 +156,55 @@ void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
     FollowHostSize = true;
 }
 
+void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size)
+{
+    Window host = None;
+    switch (args.kind) {
+    case DAEMON_HOST_ROOT:
+        host = DesktopHost();
+        break;
+    case DAEMON_HOST_OWN:
+        host = X11CreateOwnWindow();
+        if (host == None)
+            ReportLine("cannot create a window of its own");
+        break;
+    case DAEMON_HOST_WINDOW:
+        if (const char* problem = X11HostProblem(args.window)) {
+            ReportLine("%s%s: %s", SourceName(args.source), args.idText, problem);
+        } else if (IsRoot(args.window)) {
+            host = DesktopHost();
+        } else {
+            host = args.window;
+            TakeHost(host);
+        }
+        break;
+    default:
+        break;
+    }
+    WritePreviewLine(host, line, size);
+}
+
 void ExplainSaverLine(const char* commandLine)
 {
     SaverArgs args = ParseSaverArgs(commandLine);
     if (args.refusal[0]) {
         ReportLine("%s", args.refusal);
     } else if (args.mode == SAVER_MODE_PREVIEW) {
+        // The root is no host: ResolveRootPreview puts the desktop there.
         if (const char* problem = X11HostProblem(args.window))
             ReportLine("/%c %u: %s", args.letter, (unsigned)args.window, problem);
-        else
-            CheckedHost = args.window;
+        else if (!IsRoot(args.window))
+            TakeHost(args.window);
     }
+}
+
+bool ResolveRootPreview(const char* commandLine, char* line, size_t size)
+{
+    SaverArgs args = ParseSaverArgs(commandLine);
+    if (args.refusal[0] || args.mode != SAVER_MODE_PREVIEW || !IsRoot(args.window))
+        return false;
+    WritePreviewLine(DesktopHost(), line, size);
+    return true;
 }
 
 bool X11HostGoneSinceCheck()

@@ -6,13 +6,16 @@
 
 #include <X11/Xlib.h>
 
-// Set once a daemon hosts the saver, or -window gave it a window of its
-// own: the saver window and the view then take every new size of the host.
+// Set once a daemon or a preview's command line hosts the saver, or -window
+// gave it a window of its own: the saver window and the view then take
+// every new size of the host.
 extern bool FollowHostSize;
 
 // The host window changed size: while following, the portable half has
 // our windows inside it, the saver window and the view, take the new size
-// (UserWindowHostResized), and their ConfigureNotify brings WM_SIZE.
+// (UserWindowHostResized), and their ConfigureNotify brings WM_SIZE. They
+// take no more of it than the screen's size, as when they were made
+// (X11ForeignClientRect).
 // Windows of other clients and hosts not followed are left alone.
 void X11FollowHost(Window host, int width, int height);
 
@@ -30,13 +33,22 @@ void SayDisplayUnreachable(const char* name);
 // for it into line and sets FollowHostSize. A window that cannot be a host
 // is reported on stderr, naming the id and the reason, and becomes a
 // preview without a window, which the library refuses as it does any
-// unusable command line.
+// unusable command line. The root window handed as the host is the
+// desktop: the preview goes into the window that -root makes there.
 void ResolveDaemonHost(const DaemonArgs& args, char* line, size_t size);
 
 // For the screen saver's own command line: says on stderr why the library
 // is about to refuse it, as its reader of the line tells, or why the
-// preview's window cannot hold it.
+// preview's window cannot hold it. A window that can is followed as a
+// daemon's is.
 void ExplainSaverLine(const char* commandLine);
+
+// The screen saver's own preview line (/p, /l) naming the root window: as
+// for a hack, the root is the desktop, and the line written into line is a
+// preview in the window that -root makes there, following its size (or
+// "/p", which the library refuses, where that window cannot be made, said on
+// stderr). False, with line untouched, for any other command line.
+bool ResolveRootPreview(const char* commandLine, char* line, size_t size);
 
 // Why window cannot hold the saver's windows, or null if it can.
 const char* X11HostProblem(Window window);

@@ -83,11 +83,12 @@ static int OnError(Display* display, XErrorEvent* error)
 
 // Xlib calls this from the middle of whatever call found the connection
 // gone, and it ends the process there with _exit: its line goes out in one
-// write(2), past stdio, rather than through ReportLine.
+// write(2), past stdio, rather than through ReportLine; to stderr itself,
+// also where XOpenDisplay found it gone.
 static int OnLostServer(Display*)
 {
     static const char message[] = "wirlo: lost the connection to the X server\n";
-    if (write(2, message, sizeof message - 1) < 0) {
+    if (write(X11StandardError(), message, sizeof message - 1) < 0) {
     }
     _exit(1);
 }

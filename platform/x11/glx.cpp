@@ -8,9 +8,12 @@
 #include "platform/x11/native_records.h"
 
 #include <GL/glx.h>
+#include <GL/glxext.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 
 // Every window is made with the one visual the view can draw with: double
 // buffered, with a depth buffer of at least this many bits. X fixes a
@@ -144,6 +147,54 @@ BOOL X11SetPixelFormat(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR*)
     return TRUE;
 }
 
+static bool HasExtension(const char* list, const char* name)
+{
+    size_t length = std::strlen(name);
+    for (const char* at = list; at && (at = std::strstr(at, name)); at += length)
+        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    return false;
+}
+
+// Whether the GL library draws on this screen itself. Mesa's libGL falls
+// back to indirect rendering, drawn by the X server, where it cannot load
+// its driver (none at LIBGL_DRIVERS_PATH, a GALLIUM_DRIVER it lacks, too
+// little address space to map it), and an X server that refuses indirect
+// contexts then answers BadValue, which is not the cause. Only a library
+// that renders directly can describe its renderer: one that knows
+// GLX_MESA_query_renderer, on a screen where the extension is missing or
+// the renderer cannot be asked, has no driver. Indirect rendering asked for
+// (LIBGL_ALWAYS_INDIRECT) is no missing driver.
+static bool GlLibraryHasNoDriver(Display* display)
+{
+    const char* indirect = std::getenv("LIBGL_ALWAYS_INDIRECT");
+    if (indirect && *indirect)
+        return false;
+    const char* client = glXGetClientString(display, GLX_EXTENSIONS);
+    if (!HasExtension(client, "GLX_MESA_query_renderer"))
+        return false;
+    int screen = DefaultScreen(display);
+    if (!HasExtension(glXQueryExtensionsString(display, screen), "GLX_MESA_query_renderer"))
+        return true;
+    auto query = (PFNGLXQUERYRENDERERINTEGERMESAPROC)glXGetProcAddressARB(
+        (const GLubyte*)"glXQueryRendererIntegerMESA");
+    unsigned version[3] = {};
+    return query && !query(display, screen, 0, GLX_RENDERER_VERSION_MESA, version);
+}
+
+// A driver that did not load within an address-space limit most likely
+// could not be mapped into it.
+static void SayNoDriver()
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        FailGl("no OpenGL context: the GL library could not load its driver within the "
+               "address-space limit of %llu MB (RLIMIT_AS, ulimit -v)",
+               (unsigned long long)(limit.rlim_cur >> 20));
+    else
+        FailGl("no OpenGL context: the GL library could not load its driver");
+}
+
 HGLRC X11CreateContext(HWND hwnd)
 {
     NativeRecord* r = X11FindNative(hwnd);
@@ -155,6 +206,10 @@ HGLRC X11CreateContext(HWND hwnd)
     X11BeginTrap();
     GLXContext glContext = glXCreateContext(X11Display(), visual, nullptr, True);
     int error = X11EndTrap();
+    if (!glContext && GlLibraryHasNoDriver(X11Display())) {
+        SayNoDriver();
+        return nullptr;
+    }
     if (!glContext) {
         char text[160];
         FailGl("no OpenGL context: %s", Answer(error, text, sizeof text));

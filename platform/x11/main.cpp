@@ -1,14 +1,19 @@
-// The process entry on X11: what Windows does before a program's WinMain,
+// The process entry on Linux: what Windows does before a program's WinMain,
 // and what an X screen-saver hack's command line asks for, resolved first.
 #include "platform/saver_args.h"
 #include "platform/scrnsave.h"
+#include "platform/report.h"
 #include "platform/user/driver_services.h"
+#include "platform/wayland/wayland_display.h"
+#include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_window.h"
 #include "platform/win32.h"
 #include "platform/x11/daemon_args.h"
 #include "platform/x11/daemon_host.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/fps_overlay.h"
+#include "platform/x11/process_limits.h"
 #include "platform/x11/x11_driver.h"
 
 #include <cerrno>
@@ -55,11 +60,44 @@ static bool NeedsDisplay(const DaemonArgs& args, const std::string& commandLine)
     return ParseSaverArgs(commandLine.c_str()).refusal[0] == '\0';
 }
 
+// /s and -window run on the Wayland compositor itself where it runs the
+// session and no X display is named; whatever names or needs X windows (a
+// preview, a daemon's window, the dialog) and the frame rate's line, drawn
+// with X fonts, use X.
+static bool RunsNatively(const DaemonArgs& args, const std::string& commandLine)
+{
+    if (args.display || args.showFps)
+        return false;
+    if (args.kind == DAEMON_HOST_OWN)
+        return true;
+    return args.kind == DAEMON_HOST_NONE &&
+           ParseSaverArgs(commandLine.c_str()).mode == SAVER_MODE_FULL_SCREEN;
+}
+
+static int RunOnWayland(const DaemonArgs& args, std::string commandLine)
+{
+    static char moduleToken;
+    UseDriver(&WAYLAND_DRIVER);
+    if (args.kind == DAEMON_HOST_OWN) {
+        HWND host = WaylandCreateOwnWindow();
+        if (!host)
+            ReportLine("cannot create a window of its own");
+        commandLine = host ? "/p " + std::to_string((unsigned long)(uintptr_t)host) : "/p";
+    }
+    int result = WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
+    WaylandDisconnect();
+    USER_SERVICES.endBySignal();
+    return result;
+}
+
 int main(int argc, char** argv)
 {
     HoldClosedStandardDescriptors();
-    USER_SERVICES.installSignalHandlers();
-    DaemonArgs args = ParseDaemonArgs(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+    if (!USER_SERVICES.installSignalHandlers()) {
+        X11SayNoSignalPipe(errno);
+        return 1;
+    }
+    DaemonArgs args = ReadCommandLine(&argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     int status;
     if (AnswerWithoutDisplay(args, &status))
         return status;
@@ -69,6 +107,11 @@ int main(int argc, char** argv)
         ExplainSaverLine(commandLine.c_str());
         return WinMain((HINSTANCE)&moduleToken, nullptr, &commandLine[0], SW_SHOW);
     }
+    if (X11TooFewDescriptors())
+        return 1;
+    X11FitRenderThreadsToLimits();
+    if (RunsNatively(args, commandLine) && WaylandConnect())
+        return RunOnWayland(args, commandLine);
     X11CatchLostServer();
     if (!X11OpenDisplay(args.display)) {
         SayDisplayUnreachable(args.display);
@@ -79,6 +122,9 @@ int main(int argc, char** argv)
     UseDriver(&X11_DRIVER);
     if (args.kind == DAEMON_HOST_NONE) {
         ExplainSaverLine(commandLine.c_str());
+        char desktopLine[32];
+        if (ResolveRootPreview(commandLine.c_str(), desktopLine, sizeof desktopLine))
+            commandLine = desktopLine;
     } else {
         char hackLine[32];
         ResolveDaemonHost(args, hackLine, sizeof hackLine);

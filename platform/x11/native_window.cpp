@@ -5,6 +5,7 @@
 #include "platform/x11/error_trap.h"
 #include "platform/x11/glx.h"
 #include "platform/x11/native_records.h"
+#include "platform/x11/screen.h"
 #include "platform/x11/window_icon.h"
 #include "platform/x11/window_names.h"
 
@@ -66,9 +67,10 @@ static Window ParentOf(Display* display, Window window)
     return parent == root ? None : parent;
 }
 
-// Only to learn when it goes away, and when it or an ancestor is unmapped
-// (a settings dialog iconified, its preview pane hidden); input stays theirs.
-static void WatchHost(HWND host)
+// Only to learn when it goes away, changes size, and when it or an ancestor
+// is unmapped (a settings dialog iconified, its preview pane hidden); input
+// stays theirs.
+void X11WatchHost(HWND host)
 {
     Display* display = X11Display();
     X11BeginTrap();
@@ -81,7 +83,7 @@ void X11WatchHosts()
 {
     for (const NativeRecord& r : NativeWindows)
         if (r.hwnd && r.parent && !X11FindNative(r.parent))
-            WatchHost(r.parent);
+            X11WatchHost(r.parent);
 }
 
 HWND X11CreateWindow(const NativeWindowRequest& request)
@@ -95,7 +97,7 @@ HWND X11CreateWindow(const NativeWindowRequest& request)
     if (xid == None)
         return nullptr;
     if (request.parent && !X11FindNative(request.parent))
-        WatchHost(request.parent);
+        X11WatchHost(request.parent);
     X11SetWindowNames(xid, request.className, request.title);
     if (request.icon)
         X11SetWindowIcon(xid, request.icon);
@@ -143,6 +145,11 @@ bool X11ForeignWindowExists(HWND hwnd)
     return X11WindowExists(X11Window(hwnd));
 }
 
+// A host is only ever seen through the screen, so our windows inside it
+// need be no larger than the screen: a view of a giant host's size would
+// have the GL library hold, and put to the server, a picture of that size
+// (a gigabyte for 16384x16384, and more than the X protocol carries for
+// 32767x32767), nearly all of it never seen.
 BOOL X11ForeignClientRect(HWND hwnd, RECT* rect)
 {
     XWindowAttributes attributes;
@@ -150,8 +157,10 @@ BOOL X11ForeignClientRect(HWND hwnd, RECT* rect)
     Status ok = XGetWindowAttributes(X11Display(), X11Window(hwnd), &attributes);
     if (X11EndTrap() != 0 || !ok)
         return FALSE;
-    rect->right = attributes.width;
-    rect->bottom = attributes.height;
+    int width = attributes.width, height = attributes.height;
+    X11LimitToScreen(&width, &height);
+    rect->right = width;
+    rect->bottom = height;
     return TRUE;
 }
 

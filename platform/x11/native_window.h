@@ -14,13 +14,18 @@ void X11ShowWindow(HWND hwnd, bool topLevel);
 BOOL X11SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
 // Without a trap of its own: the caller brackets a whole host's worth.
 void X11ResizeWindow(HWND hwnd, int width, int height);
-// Of another client's window.
+// Of another client's window; its client area no larger than the screen's
+// size, all of it that a window of ours inside it can ever show at once.
 bool X11ForeignWindowExists(HWND hwnd);
 BOOL X11ForeignClientRect(HWND hwnd, RECT* rect);
 
 // Asks the server which of our windows are viewable, after a window that
 // may be one of their ancestors was mapped or unmapped.
 void X11CheckMapStates();
+
+// Watches another client's window that is to hold ours, and its ancestors,
+// for being resized, mapped, unmapped, reparented and destroyed.
+void X11WatchHost(HWND host);
 
 // Watches the hosts of our hosted windows and all their ancestors for being
 // mapped, unmapped, reparented and destroyed; again after a reparenting.

@@ -11,6 +11,7 @@
 #include "platform/x11/native_records.h"
 #include "platform/x11/native_window.h"
 #include "platform/x11/own_window.h"
+#include "platform/x11/screen.h"
 
 #include <poll.h>
 
@@ -153,6 +154,7 @@ static void LookAfterBatch()
 
 void X11TranslateEvent(const XEvent& event)
 {
+    X11ScreenEvent(event);
     if (X11OwnWindowEvent(event) || X11DesktopWindowEvent(event) || X11DialogEvent(event))
         return;
     switch (event.type) {

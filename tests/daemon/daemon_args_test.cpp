@@ -133,6 +133,67 @@ TEST(DaemonArgsParse, ReadsTheHackCommandLineAndLeavesTheSaversAlone)
     }
 }
 
+struct DisplayCase {
+    std::vector<const char*> args;  // after the program name
+    std::vector<const char*> left;  // what is read after -display is taken out
+    const char* display;
+    bool missingName;
+    const char* readDisplay;  // what ReadCommandLine names, the hack's parser included
+};
+
+const DisplayCase DISPLAY_CASES[] = {
+    // On a screen saver's line, wherever it stands and in every form.
+    {{"/s", "-display", ":1"}, {"/s"}, ":1", false, ":1"},
+    {{"/p", "123", "-display", ":1"}, {"/p", "123"}, ":1", false, ":1"},
+    {{"-display", ":1", "/s"}, {"/s"}, ":1", false, ":1"},
+    {{"--display=:2", "/c:77"}, {"/c:77"}, ":2", false, ":2"},
+    {{"/s", "-display", ":1", "--display", ":3"}, {"/s"}, ":3", false, ":3"},
+    {{"/s", "-display"}, {"/s"}, nullptr, true, nullptr},
+    // Not an option of its own name.
+    {{"/s", "-displays", ":1"}, {"/s", "-displays", ":1"}, nullptr, false, nullptr},
+    // A hack's line, or -display alone (its own window), is left whole for
+    // the hack's parser, which reads the same display.
+    {{"-root", "-display", ":1"}, {"-root", "-display", ":1"}, nullptr, false, ":1"},
+    {{"-display", ":1"}, {"-display", ":1"}, nullptr, false, ":1"},
+    {{"-display", ":1", "-fps", "/s"}, {"-display", ":1", "-fps", "/s"}, nullptr, false, nullptr},
+};
+
+TEST(DaemonArgsParse, TakesDisplayOutOfTheSaversLine)
+{
+    for (const DisplayCase& c : DISPLAY_CASES) {
+        std::vector<char*> argv = {const_cast<char*>("wirlo")};
+        std::string shown;
+        for (const char* a : c.args) {
+            argv.push_back(const_cast<char*>(a));
+            shown += std::string(" ") + a;
+        }
+        SCOPED_TRACE("args:" + shown);
+        argv.push_back(nullptr);
+        const char* display = "untouched";
+        bool missing = false;
+        int argc = TakeDisplayOption((int)argv.size() - 1, argv.data(), &display, &missing);
+        std::vector<std::string> left(argv.begin() + 1, argv.begin() + argc);
+        EXPECT_EQ(left, std::vector<std::string>(c.left.begin(), c.left.end()));
+        EXPECT_EQ(argv[argc], nullptr);
+        EXPECT_STREQ(display, c.display);
+        EXPECT_EQ(missing, c.missingName);
+
+        std::vector<char*> again = {const_cast<char*>("wirlo")};
+        for (const char* a : c.args)
+            again.push_back(const_cast<char*>(a));
+        again.push_back(nullptr);
+        int count = (int)again.size() - 1;
+        DaemonArgs read = ReadCommandLine(&count, again.data(), nullptr);
+        EXPECT_EQ(count, argc);
+        if (c.missingName) {
+            EXPECT_EQ(read.kind, DAEMON_HOST_GARBLED);
+            EXPECT_STREQ(read.problem, "-display needs a display name");
+        } else if (read.kind != DAEMON_HOST_GARBLED) {
+            EXPECT_STREQ(read.display, c.readDisplay);
+        }
+    }
+}
+
 // Every option the parser takes is in the usage, and the synopsis is the
 // usage's first line.
 TEST(DaemonArgsParse, TheUsageNamesEveryOption)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
+#include "tests/daemon/hosted_saver.h"
 #include "tests/support/x_fixture.h"
 #include "tests/support/x_tree.h"
 
@@ -25,73 +26,6 @@ std::string Hex(Window window)
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", (unsigned long)window);
     return text;
-}
-
-// Where the knot's colours lie in a picture.
-struct Spread {
-    int count = 0;
-    int left = 0, top = 0, right = -1, bottom = -1;
-};
-
-Spread ColourSpread(const Picture& picture)
-{
-    Spread s;
-    s.left = picture.width;
-    s.top = picture.height;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            if (!IsColourful(picture.At(x, y)))
-                continue;
-            ++s.count;
-            s.left = std::min(s.left, x);
-            s.right = std::max(s.right, x);
-            s.top = std::min(s.top, y);
-            s.bottom = std::max(s.bottom, y);
-        }
-    return s;
-}
-
-// The knot drawn for a window of this size: centred in it (a tumbling knot
-// sways a little about the centre) and at least half its smaller side across
-// both ways. A view still drawing for an older size has its knot elsewhere.
-bool KnotFits(const Spread& s, int width, int height)
-{
-    int side = std::min(width, height);
-    int centreX = (s.left + s.right) / 2, centreY = (s.top + s.bottom) / 2;
-    return s.count > side * side / 50 && std::abs(centreX - width / 2) <= width / 8 + 2 &&
-           std::abs(centreY - height / 2) <= height / 8 + 2 && s.right - s.left > side / 2 &&
-           s.bottom - s.top > side / 2;
-}
-
-struct Size {
-    int width, height;
-};
-
-bool SizeOf(Display* display, Window window, Size* size)
-{
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
-        return false;
-    *size = {attributes.width, attributes.height};
-    return true;
-}
-
-// The saver window inside host and every window of ours below it, all of
-// the host's size.
-bool SaverFills(Display* display, Window host, Size size)
-{
-    std::vector<Window> saver = Children(display, host);
-    if (saver.size() != 1)
-        return false;
-    std::vector<Window> inside = {saver[0]};
-    for (size_t i = 0; i < inside.size(); ++i) {
-        Size s;
-        if (!SizeOf(display, inside[i], &s) || s.width != size.width || s.height != size.height)
-            return false;
-        for (Window c : Children(display, inside[i]))
-            inside.push_back(c);
-    }
-    return inside.size() >= 2;
 }
 
 class DaemonHost : public XSessionTest {
@@ -155,75 +89,88 @@ TEST_F(DaemonHost, SizesThatArriveTogetherEndAtTheLastOne)
     EXPECT_TRUE(WaitForKnot(host, {200, 150})) << "the saver stayed at the passing size";
 }
 
-// Xvfb keeps the size it started with; Xephyr, nested in it, changes its
-// screen's size through RandR as a monitor's would: the desktop of -root
-// takes every new size of the root.
-TEST_F(DaemonHost, DesktopFollowsTheScreenThroughRandrResizes)
+std::string Fill(const std::string& text, Window host)
 {
-    if (!OnPath("Xephyr") || !OnPath("xrandr"))
-        GTEST_SKIP() << "Xephyr or xrandr is not installed (tools/install-deps.sh test)";
-    const std::string numberFile = BuildDir() + "/desktop-randr-display-" + std::to_string(getpid());
-    std::remove(numberFile.c_str());
-    pid_t nested = SpawnProgram({"sh", "-c",
-                                 "exec Xephyr -displayfd 3 -screen 640x480 -resizeable "
-                                 "-nolisten tcp -noreset 3>\"$0\" >/dev/null 2>&1",
-                                 numberFile},
-                                server.name);
-    // However the test ends: our connection to it first, then the server.
-    struct Ender {
-        pid_t pid;
-        Display** display;
-        ~Ender()
-        {
-            if (*display)
-                XCloseDisplay(*display);
-            *display = nullptr;
-            KillProgram(pid);
-        }
-    } endNested = {nested, &display};
-    std::string number;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::ifstream in(numberFile);
-            return std::getline(in, number) && !number.empty() && in.good();
-        },
-        20000))
-        << "Xephyr did not start";
-    std::remove(numberFile.c_str());
-    const std::string name = ":" + number;
-    XCloseDisplay(display);
-    display = XOpenDisplay(name.c_str());
-    ASSERT_NE(display, nullptr) << name;
-    Window root = DefaultRootWindow(display);
+    if (text == "HOST")
+        return Hex(host);
+    if (text == "HOSTDEC")
+        return std::to_string(host);
+    return text;
+}
 
-    saver = SpawnProgram({WirloPath(), "-root"}, name);
-    Window desktop = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::vector<Window> top = Children(display, root);
-            desktop = top.size() == 1 ? top[0] : 0;
-            return desktop != 0;
-        },
-        30000));
-    ASSERT_TRUE(WaitForKnot(desktop, {640, 480})) << "no knot over the 640x480 screen";
-    for (Size size : {Size{800, 600}, Size{320, 240}, Size{1024, 768}}) {
-        const std::string mode = std::to_string(size.width) + "x" + std::to_string(size.height);
-        ExitResult set = RunProgram({"xrandr", "-s", mode}, name, 20000);
-        ASSERT_TRUE(set.finished && !set.signalled && set.code == 0) << "xrandr -s " << mode;
-        Size rootSize;
-        ASSERT_TRUE(SizeOf(display, root, &rootSize));
-        ASSERT_EQ(rootSize.width, size.width);
-        EXPECT_TRUE(WaitForKnot(desktop, size))
-            << "screen " << mode << ": colours " << last.count << " from (" << last.left << ","
-            << last.top << ") to (" << last.right << "," << last.bottom << ")";
+// Every way of handing it the root window: each is the desktop, as -root
+// alone makes it, and no managed child of the root titled "Preview".
+struct RootCase {
+    const char* name;
+    std::vector<std::string> args;  // "HOST" and "HOSTDEC" stand for the root's id
+    const char* hostEnv;            // $XSCREENSAVER_WINDOW, with the same stand-ins
+};
+
+const RootCase ROOT_CASES[] = {
+    {"-root, no daemon's window", {"-root"}, nullptr},
+    {"-window-id of the root", {"-window-id", "HOST"}, nullptr},
+    {"-root in the root as the daemon's window", {"-root"}, "HOST"},
+    {"the saver's own preview of the root", {"/p", "HOSTDEC"}, nullptr},
+};
+
+// Xvfb keeps the size it started with; Xephyr, nested in it, changes its
+// screen's size through RandR as a monitor's would.
+class RandrScreen : public DaemonHost {
+protected:
+    void SetUp() override
+    {
+        bool skipped = false;
+        if (!OpenNested(640, 480, &skipped) && skipped)
+            GTEST_SKIP() << "Xephyr or xrandr is not installed (tools/install-deps.sh test)";
+        ASSERT_NE(display, nullptr) << "Xephyr did not start";
     }
-    kill(saver, SIGTERM);
-    ExitResult end = WaitExit(saver, 10000);
-    if (end.finished)
-        saver = 0;
-    EXPECT_TRUE(end.finished && end.signalled && end.code == SIGTERM);
-    EXPECT_TRUE(WaitFor([&] { return Children(display, root).empty(); }, 10000))
-        << "its desktop window is left behind";
+
+    void ExpectFollowsScreen(const RootCase& c)
+    {
+        Window root = DefaultRootWindow(display);
+        ASSERT_TRUE(SetScreenSize(640, 480));
+        std::vector<std::string> args, env;
+        for (const std::string& a : c.args)
+            args.push_back(Fill(a, root));
+        if (c.hostEnv)
+            env.push_back("XSCREENSAVER_WINDOW=" + Fill(c.hostEnv, root));
+        StartSaver(args, env);
+        Window desktop = 0;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::vector<Window> top = Children(display, root);
+                desktop = top.size() == 1 ? top[0] : 0;
+                return desktop != 0;
+            },
+            30000));
+        ASSERT_TRUE(WaitForKnot(desktop, {640, 480})) << "no knot over the 640x480 screen";
+        for (Size size : {Size{800, 600}, Size{320, 240}, Size{1024, 768}}) {
+            ASSERT_TRUE(SetScreenSize(size.width, size.height)) << size.width << "x" << size.height;
+            EXPECT_TRUE(WaitForKnot(desktop, size))
+                << "screen " << size.width << "x" << size.height << ": colours " << last.count
+                << " from (" << last.left << "," << last.top << ") to (" << last.right << ","
+                << last.bottom << ")";
+        }
+        kill(saver, SIGTERM);
+        ExitResult end = WaitExit(saver, 10000);
+        if (end.finished)
+            saver = 0;
+        EXPECT_TRUE(end.finished && end.signalled && end.code == SIGTERM);
+        EXPECT_TRUE(WaitFor([&] { return Children(display, root).empty(); }, 10000))
+            << "its desktop window is left behind";
+    }
+};
+
+// The desktop of -root, and of the root handed as a host, takes every new
+// size of the root.
+TEST_F(RandrScreen, DesktopFollowsTheScreenThroughRandrResizes)
+{
+    for (const RootCase& c : ROOT_CASES) {
+        SCOPED_TRACE(c.name);
+        ExpectFollowsScreen(c);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 // How a hosted Wirlo is started and ended, as daemons do it.
@@ -237,15 +184,6 @@ struct EndCase {
     HostKind host;
     Ending ending;
 };
-
-std::string Fill(const std::string& text, Window host)
-{
-    if (text == "HOST")
-        return Hex(host);
-    if (text == "HOSTDEC")
-        return std::to_string(host);
-    return text;
-}
 
 const EndCase END_CASES[] = {
     {"window-id, SIGTERM", {"-window-id", "HOST"}, nullptr, OWN_WINDOW, BY_SIGTERM},
@@ -532,78 +470,98 @@ protected:
                 ++*(in ? inside : outside);
             }
     }
+
+    void ExpectDesktop(const RootCase& c)
+    {
+        Window root = DefaultRootWindow(display);
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(Fill(a, root));
+        std::vector<std::string> env;
+        if (c.hostEnv)
+            env.push_back("XSCREENSAVER_WINDOW=" + Fill(c.hostEnv, root));
+        StartSaver(args, env);
+        Window desktop = 0;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::vector<Window> ours = SaversTopLevels();
+                desktop = ours.size() == 1 ? ours[0] : 0;
+                return desktop != 0;
+            },
+            30000))
+            << "no top-level window of the saver's";
+        EXPECT_TRUE(WaitForKnot(desktop, {1024, 768})) << "no knot over the whole screen";
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display, desktop, &attributes));
+        EXPECT_EQ(attributes.x, 0);
+        EXPECT_EQ(attributes.y, 0);
+        EXPECT_TRUE(attributes.override_redirect);
+
+        // A window opened afterwards, over the knot: the manager frames and
+        // shows it, and it stays in front while the knot turns on.
+        Window later = CreateHostWindow(display, 312, 234, 400, 300);
+        ASSERT_TRUE(WaitFor([&] { return IsFramed(later); }, 10000)) << "openbox did not frame it";
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                XWindowAttributes a;
+                return XGetWindowAttributes(display, later, &a) && a.map_state == IsViewable;
+            },
+            10000));
+        Window frame = TopLevelOf(later);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display, later, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        for (int look = 0; look < 3; ++look) {
+            SCOPED_TRACE("look " + std::to_string(look));
+            Picture before, now;
+            ASSERT_TRUE(ReadScreen(display, &before));
+            ASSERT_TRUE(WaitFor(
+                [&] { return ReadScreen(display, &now) && CountDifferent(before, now) > 0; }, 10000))
+                << "the knot stopped turning";
+            int inside, outside;
+            CountColours(x, y, 400, 300, &inside, &outside);
+            EXPECT_EQ(inside, 0) << "the knot is drawn over the later window";
+            EXPECT_GT(outside, 1000) << "no knot around the later window";
+            EXPECT_LT(StackingIndex(desktop), StackingIndex(frame));
+        }
+        EXPECT_EQ(StackingIndex(desktop), 0) << "not at the bottom";
+
+        // Nothing of the saver's is the manager's client, nor framed by it.
+        std::vector<unsigned long> clients =
+            Property(DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+        EXPECT_NE(std::find(clients.begin(), clients.end(), later), clients.end())
+            << "the client list lacks the later window";
+        for (unsigned long client : clients) {
+            EXPECT_NE(TopLevelOf(client), desktop) << "0x" << std::hex << client << " is managed";
+            EXPECT_NE(Property(client, "_NET_WM_PID", XA_CARDINAL),
+                      std::vector<unsigned long>{(unsigned long)saver})
+                << "0x" << std::hex << client << " is the saver's";
+        }
+        EXPECT_EQ(CountWindowsByName(display, "Preview"), 1);
+        EXPECT_EQ(TopLevelOf(FindWindowByName(display, "Preview")), desktop);
+
+        kill(saver, SIGTERM);
+        ExitResult end = WaitSaverEnd();
+        ASSERT_TRUE(end.finished) << "still running";
+        EXPECT_TRUE(end.signalled && end.code == SIGTERM) << "ended with " << end.code;
+        EXPECT_TRUE(WaitFor([&] { return StackingIndex(desktop) < 0; }, 10000))
+            << "its desktop window is left behind";
+        EXPECT_EQ(CountWindowsByName(display, "Preview"), 0);
+        EXPECT_EQ(CountWindowsByName(display, "Wirlo"), 0);
+        // The next case walks the root's children: the frame must be gone.
+        XDestroyWindow(display, later);
+        XSync(display, False);
+        EXPECT_TRUE(WaitFor([&] { return StackingIndex(frame) < 0; }, 10000));
+    }
 };
 
 TEST_F(Desktop, RootIsBeneathEveryWindowUnmanagedAndGoneAfterSigterm)
 {
-    StartSaver({"-root"});
-    Window desktop = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::vector<Window> ours = SaversTopLevels();
-            desktop = ours.size() == 1 ? ours[0] : 0;
-            return desktop != 0;
-        },
-        30000))
-        << "no top-level window of the saver's";
-    EXPECT_TRUE(WaitForKnot(desktop, {1024, 768})) << "no knot over the whole screen";
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(display, desktop, &attributes));
-    EXPECT_EQ(attributes.x, 0);
-    EXPECT_EQ(attributes.y, 0);
-    EXPECT_TRUE(attributes.override_redirect);
-
-    // A window opened afterwards, over the knot: the manager frames and
-    // shows it, and it stays in front while the knot turns on.
-    Window later = CreateHostWindow(display, 312, 234, 400, 300);
-    ASSERT_TRUE(WaitFor([&] { return IsFramed(display, later); }, 10000)) << "openbox did not frame it";
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            XWindowAttributes a;
-            return XGetWindowAttributes(display, later, &a) && a.map_state == IsViewable;
-        },
-        10000));
-    Window frame = TopLevelOf(display, later);
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(display, later, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    for (int look = 0; look < 3; ++look) {
-        SCOPED_TRACE("look " + std::to_string(look));
-        Picture before, now;
-        ASSERT_TRUE(ReadScreen(display, &before));
-        ASSERT_TRUE(WaitFor(
-            [&] { return ReadScreen(display, &now) && CountDifferent(before, now) > 0; }, 10000))
-            << "the knot stopped turning";
-        int inside, outside;
-        CountColours(x, y, 400, 300, &inside, &outside);
-        EXPECT_EQ(inside, 0) << "the knot is drawn over the later window";
-        EXPECT_GT(outside, 1000) << "no knot around the later window";
-        EXPECT_LT(StackingIndex(desktop), StackingIndex(frame));
+    for (const RootCase& c : ROOT_CASES) {
+        SCOPED_TRACE(c.name);
+        ExpectDesktop(c);
+        if (HasFatalFailure())
+            return;
     }
-    EXPECT_EQ(StackingIndex(desktop), 0) << "not at the bottom";
-
-    // Nothing of the saver's is the manager's client, nor framed by it.
-    std::vector<unsigned long> clients =
-        Property(DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
-    EXPECT_NE(std::find(clients.begin(), clients.end(), later), clients.end())
-        << "the client list lacks the later window";
-    for (unsigned long client : clients) {
-        EXPECT_NE(TopLevelOf(display, client), desktop) << "0x" << std::hex << client << " is managed";
-        EXPECT_NE(Property(client, "_NET_WM_PID", XA_CARDINAL),
-                  std::vector<unsigned long>{(unsigned long)saver})
-            << "0x" << std::hex << client << " is the saver's";
-    }
-    EXPECT_EQ(CountWindowsByName(display, "Preview"), 1);
-    EXPECT_EQ(TopLevelOf(display, FindWindowByName(display, "Preview")), desktop);
-
-    kill(saver, SIGTERM);
-    ExitResult end = WaitSaverEnd();
-    ASSERT_TRUE(end.finished) << "still running";
-    EXPECT_TRUE(end.signalled && end.code == SIGTERM) << "ended with " << end.code;
-    EXPECT_TRUE(WaitFor([&] { return StackingIndex(desktop) < 0; }, 10000))
-        << "its desktop window is left behind";
-    EXPECT_EQ(CountWindowsByName(display, "Preview"), 0);
-    EXPECT_EQ(CountWindowsByName(display, "Wirlo"), 0);
 }
-
 }  // namespace

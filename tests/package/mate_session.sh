@@ -9,8 +9,11 @@
 #   WORK      a directory for the session: HOME, the saver's log, and the
 #             command FIFO "commands", which it reads lines from: a
 #             mate-screensaver-command option without its dashes
-#             (activate, deactivate, query); "end" ends the session.
-#             Each line is answered in WORK/answers as "OPTION STATUS".
+#             (activate, deactivate, query), or "preview": ten opens of
+#             mate-screensaver-preferences, each of whose previews must fill
+#             its pane (preview_fills_pane.sh, its lines in WORK/preview.log);
+#             "end" ends the session.
+#             Each line is answered in WORK/answers as "LINE STATUS".
 #             WORK/answers says "ready" once the saver is on the bus.
 # DISPLAY names an X server that the unprivileged user may connect to.
 # Exit 77: skipped (no root, no namespaces, or no unprivileged user).
@@ -35,7 +38,12 @@ if [ "${WIRLO_MATE_INSIDE:-}" = session ]; then
   while IFS= read -r command <&3; do
     [ "$command" = end ] && break
     status=0
-    mate-screensaver-command "--$command" >>"$work/commands.log" 2>&1 || status=$?
+    if [ "$command" = preview ]; then
+      bash "$work/bin/preview_fills_pane.sh" wirlo 10 mate-screensaver-preferences \
+        >"$work/preview.log" 2>&1 || status=$?
+    else
+      mate-screensaver-command "--$command" >>"$work/commands.log" 2>&1 || status=$?
+    fi
     echo "$command $status" >>"$work/answers"
   done
   kill "$saver"
@@ -52,7 +60,7 @@ if [ "${WIRLO_MATE_INSIDE:-}" = namespace ]; then
   exec setpriv --reuid=$NOBODY --regid=$NOBODY --clear-groups \
     env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" XDG_CURRENT_DESKTOP=MATE \
         WIRLO_MATE_INSIDE=session \
-        dbus-run-session -- bash "$0" "$unpacked" "$work"
+        dbus-run-session -- bash "$work/bin/mate_session.sh" "$unpacked" "$work"
 fi
 
 if [ "$(id -u)" -ne 0 ] || ! grep -qw overlay /proc/filesystems || ! getent passwd $NOBODY >/dev/null ||
@@ -64,8 +72,13 @@ fi
 for dir in /usr/libexec/xscreensaver /usr/share/applications/screensavers; do
   [ -d "$dir" ] || { echo "mate_session: no $dir to lay the package's files over" >&2; exit 77; }
 done
-mkdir -p "$work/home"
+mkdir -p "$work/home" "$work/bin"
 [ -p "$work/commands" ] || mkfifo "$work/commands"
 : >"$work/answers"
+# The unprivileged user runs these scripts from WORK: the tree they come
+# from may be in a directory it cannot enter.
+here=$(dirname "$0")
+cp "$here/mate_session.sh" "$here/preview_fills_pane.sh" "$work/bin/"
+chmod 0755 "$work/bin" "$work/bin/"*
 chown -R $NOBODY:$NOBODY "$work"
 exec unshare --mount --propagation private env WIRLO_MATE_INSIDE=namespace bash "$0" "$unpacked" "$work"

@@ -9,6 +9,7 @@
 // After gtest: Xlib defines None and Bool as macros.
 #include "tests/support/x_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,11 +99,16 @@ protected:
         return ("\n" + ReadAll(work / "answers")).find("\n" + line + "\n") != std::string::npos;
     }
 
-    // One mate-screensaver-command option, run inside the session.
-    bool Command(const std::string& option)
+    // A line of the session's, run inside it: true once it is answered with
+    // 0 (done without fault), false at the first other answer or timeoutMs.
+    bool Command(const std::string& line, int timeoutMs = 20000)
     {
-        Send(option);
-        return WaitFor([&] { return Answered(option + " 0"); }, 20000);
+        Send(line);
+        const std::string start = "\n" + line + " ";
+        bool answered = WaitFor(
+            [&] { return ("\n" + ReadAll(work / "answers")).find(start) != std::string::npos; },
+            timeoutMs);
+        return answered && Answered(line + " 0");
     }
 
     void Send(const std::string& line)
@@ -142,6 +148,23 @@ TEST_F(MateSaver, ActivateShowsTheKnotAndDeactivateEndsIt)
     ASSERT_TRUE(Command("deactivate")) << Logs();
     EXPECT_TRUE(WaitFor([&] { return HacksOn(server.name) == 0; }, 10000))
         << "Wirlo still runs after --deactivate";
+}
+
+// MATE's settings program starts the chosen saver in its preview pane while
+// it still lays out its dialog, and resizes the pane under it; on a desktop,
+// whose window manager frames the dialog before it is shown, the pane gets
+// its size only after the saver has started. At each of ten opens, Wirlo's
+// window and its view must end at the pane's size.
+TEST_F(MateSaver, SettingsPreviewFillsItsPaneAtEveryOpen)
+{
+    for (const char* program : {"mate-screensaver-preferences", "xwininfo", "openbox"})
+        if (!OnPath(program))
+            GTEST_SKIP() << program << " is not installed (tools/install-deps.sh test)";
+    ASSERT_TRUE(StartWindowManager({"openbox", "--sm-disable"}));
+    bool right = Command("preview", 200000);
+    const std::string opens = ReadAll(work / "preview.log");
+    std::printf("%s", opens.c_str());
+    EXPECT_TRUE(right) << opens << Logs();
 }
 
 }  // namespace

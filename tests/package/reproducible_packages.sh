@@ -41,17 +41,25 @@ first=$scratch/first
 Copy "$first"
 Package "$first" "$scratch/first.log" sh -c 'umask 022; exec "$@"' sh
 
-second=$scratch/elsewhere/at/another/depth/second
+as_user=()
+elsewhere=$scratch/elsewhere
+if [ "$(id -u)" -eq 0 ]; then
+  # nobody builds the second copy, which is theirs, in a directory of its
+  # own under /tmp: the scratch directory, like the tree, may be inside one
+  # that no other user can enter.
+  elsewhere=$(mktemp -d /tmp/wirlo-reproducible.XXXXXX)
+  trap 'rm -rf "$elsewhere"' EXIT
+  trap 'exit 1' INT TERM HUP
+  chmod 0755 "$elsewhere"
+fi
+second=$elsewhere/at/another/depth/second
+[ "$(id -u)" -ne 0 ] ||
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups
+           env HOME="$second" USER=nobody LOGNAME=nobody)
 Copy "$second"
 # As a fresh clone made on another day would have them.
 find "$second" -exec touch -h -d '2031-07-04 05:06:07' {} +
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  # nobody: the copy is theirs, and the path to it must let them through.
-  chown -R 65534:65534 "$scratch/elsewhere"
-  chmod -R go+rX "$scratch"
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$second" USER=nobody LOGNAME=nobody)
-fi
+[ ${#as_user[@]} -eq 0 ] || chown -R 65534:65534 "$elsewhere/at"
 Package "$second" "$scratch/second.log" "${as_user[@]}" sh -c 'umask 027; exec "$@"' sh
 
 status=0

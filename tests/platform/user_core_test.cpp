@@ -453,6 +453,37 @@ TEST_F(UserCore, AFollowedHostsNewSizeIsAskedOfEveryWindowInsideIt)
     }
 }
 
+TEST_F(UserCore, GetWindowWalksTheChildrenOfOneParentOnly)
+{
+    HWND parent = Create(WS_POPUP | WS_VISIBLE);
+    HWND first = Create(WS_CHILD | WS_VISIBLE, 10, 10, parent);
+    HWND inside = Create(WS_CHILD | WS_VISIBLE, 10, 10, first);  // a grandchild
+    HWND other = Create(WS_POPUP | WS_VISIBLE);                  // another parent's
+    HWND second = Create(WS_CHILD | WS_VISIBLE, 10, 10, parent);
+    Create(WS_CHILD | WS_VISIBLE, 10, 10, other);
+    HWND third = Create(WS_CHILD | WS_VISIBLE, 10, 10, parent);
+    DestroyWindow(second);
+    const struct {
+        const char* name;
+        HWND hwnd;
+        UINT relation;
+        HWND expected;
+    } cases[] = {
+        {"the first child", parent, GW_CHILD, first},
+        {"the next, past a destroyed one", first, GW_HWNDNEXT, third},
+        {"after the last", third, GW_HWNDNEXT, nullptr},
+        {"a child's child", first, GW_CHILD, inside},
+        {"a window without children", inside, GW_CHILD, nullptr},
+        {"a destroyed window", second, GW_HWNDNEXT, nullptr},
+        {"another client's window", (HWND)FOREIGN_HOST, GW_CHILD, nullptr},
+        {"a relation it does not know", parent, 4, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GetWindow(c.hwnd, c.relation), c.expected);
+    }
+}
+
 TEST_F(UserCore, TheCursorIsSetOnEveryWindowOfOursThatTakesThePointer)
 {
     HWND top = Create(WS_POPUP | WS_VISIBLE, 10, 10);

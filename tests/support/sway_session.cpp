@@ -119,11 +119,12 @@ std::vector<std::string> SwaySession::Environment(bool withX)
         "PATH=/usr/local/bin:/usr/bin:/bin",
         "HOME=" + dir,
         "XDG_RUNTIME_DIR=" + runtimeDir,
-        "WAYLAND_DISPLAY=" + waylandDisplay,
         "SWAYSOCK=" + swaySocket,
     };
     if (withX)
         env.push_back("DISPLAY=" + XDisplay());
+    else
+        env.push_back("WAYLAND_DISPLAY=" + waylandDisplay);
     return env;
 }
 

@@ -63,8 +63,9 @@ public:
     std::string Share(const std::string& file);
 
     // argv run in the session as its user, with XDG_RUNTIME_DIR,
-    // WAYLAND_DISPLAY, SWAYSOCK, HOME and PATH set, and DISPLAY too when
-    // withX (XWayland is started for it); nothing else of the test's
+    // WAYLAND_DISPLAY, SWAYSOCK, HOME and PATH set; withX, DISPLAY in
+    // WAYLAND_DISPLAY's place (XWayland is started for it), so that a
+    // program that could speak either speaks X; nothing else of the test's
     // environment. env entries (KEY=VALUE) are added last. Its stdout and
     // stderr are kept for Output. Killed at Close if it still runs.
     pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},

@@ -30,6 +30,31 @@ bool XSession::Open(int width, int height, const std::vector<std::string>& serve
     return display != nullptr;
 }
 
+bool XSession::OpenNested(int width, int height, bool* skipped)
+{
+    *skipped = !OnPath("Xephyr") || !OnPath("xrandr");
+    if (*skipped || !Open(640, 480))
+        return false;
+    XCloseDisplay(display);
+    display = nullptr;
+    host_ = server;
+    server = {};
+    if (!StartXephyr(host_.name, width, height, &server))
+        return false;
+    display = XOpenDisplay(server.name.c_str());
+    return display != nullptr;
+}
+
+bool XSession::SetScreenSize(int width, int height)
+{
+    const std::string mode = std::to_string(width) + "x" + std::to_string(height);
+    ExitResult set = RunProgram({"xrandr", "-s", mode}, server.name, 20000);
+    XWindowAttributes root;
+    return set.finished && !set.signalled && set.code == 0 &&
+           XGetWindowAttributes(display, DefaultRootWindow(display), &root) &&
+           root.width == width && root.height == height;
+}
+
 // Only a child that is still ours: a pid already reaped may be another's.
 static void KillIfRunning(pid_t pid)
 {
@@ -44,6 +69,7 @@ void XSession::KillEverything()
     for (pid_t pid : programs_)
         KillIfRunning(pid);
     KillIfRunning(server.pid);
+    KillIfRunning(host_.pid);
 }
 
 void XSession::Close()
@@ -63,6 +89,7 @@ void XSession::Close()
     if (server.pid > 0)
         kill(server.pid, SIGCONT);
     StopXvfb(&server);
+    StopXvfb(&host_);
 }
 
 pid_t XSession::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env)
@@ -187,4 +214,31 @@ bool ShowsKnot(const Picture& picture)
     // The knot fills a fair part of the middle and leaves the rest black.
     return CountColourful(picture) > pixels / 50 && lit < pixels * 3 / 4 &&
            picture.At(0, 0) == 0 && picture.At(picture.width - 1, picture.height - 1) == 0;
+}
+
+Spread ColourSpread(const Picture& picture)
+{
+    Spread s;
+    s.left = picture.width;
+    s.top = picture.height;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            if (!IsColourful(picture.At(x, y)))
+                continue;
+            ++s.count;
+            s.left = std::min(s.left, x);
+            s.right = std::max(s.right, x);
+            s.top = std::min(s.top, y);
+            s.bottom = std::max(s.bottom, y);
+        }
+    return s;
+}
+
+bool KnotFits(const Spread& s, int width, int height)
+{
+    int side = std::min(width, height);
+    int centreX = (s.left + s.right) / 2, centreY = (s.top + s.bottom) / 2;
+    return s.count > side * side / 50 && std::abs(centreX - width / 2) <= width / 8 + 2 &&
+           std::abs(centreY - height / 2) <= height / 8 + 2 && s.right - s.left > side / 2 &&
+           s.bottom - s.top > side / 2;
 }

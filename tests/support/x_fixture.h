@@ -32,6 +32,14 @@ public:
     // Starts the server (width x height x 24, serverArgs passed on) and
     // connects to it; false if either fails.
     bool Open(int width = 1024, int height = 768, const std::vector<std::string>& serverArgs = {});
+    // A screen that changes size as a monitor's does, which Xvfb's never
+    // does: Xephyr, resizable, in a window on a private Xvfb. server and
+    // display are the nested server's; false if it cannot be had (is
+    // skipped: Xephyr or xrandr is not installed).
+    bool OpenNested(int width, int height, bool* skipped);
+    // The nested server's screen takes a new size through RandR, as xrandr
+    // -s sets it; false unless the root then has that size.
+    bool SetScreenSize(int width, int height);
     // Kills what is still running, disconnects and stops the server. Again
     // is harmless.
     void Close();
@@ -70,6 +78,7 @@ public:
     ExitResult ended{};  // how the saver ended, once it has
 
 private:
+    XvfbServer host_{};  // the Xvfb under a nested server
     std::vector<pid_t> programs_;
     pid_t manager_ = 0;
 };
@@ -84,3 +93,14 @@ protected:
 // A picture that shows the knot: a good share of rainbow pixels and a black
 // background around them.
 bool ShowsKnot(const Picture& picture);
+
+// Where the knot's colours lie in a picture.
+struct Spread {
+    int count = 0;
+    int left = 0, top = 0, right = -1, bottom = -1;
+};
+Spread ColourSpread(const Picture& picture);
+// The knot drawn for a window of this size: centred in it (a tumbling knot
+// sways a little about the centre) and at least half its smaller side across
+// both ways. A view still drawing for an older size has its knot elsewhere.
+bool KnotFits(const Spread& spread, int width, int height);

@@ -28,24 +28,28 @@ static std::vector<char*> CStrings(const std::vector<std::string>& strings)
     return out;
 }
 
-bool StartXvfb(int width, int height, XvfbServer* server, const std::vector<std::string>& extraArgs)
+// Runs an X server that tells its display number on a descriptor: argv's
+// "-displayfd" is followed by that descriptor's number. hostDisplay, if
+// given, is the display a nested server opens its window on.
+static bool StartServer(std::vector<std::string> argv, const char* hostDisplay,
+                        XvfbServer* server)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return false;
-    char screen[64];
-    std::snprintf(screen, sizeof screen, "%dx%dx24", width, height);
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]),
-                                     "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    for (size_t i = 0; i + 1 < argv.size(); ++i)
+        if (argv[i] == "-displayfd")
+            argv[i + 1] = std::to_string(fds[1]);
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
+        if (hostDisplay)
+            setenv("DISPLAY", hostDisplay, 1);
         std::vector<char*> args = CStrings(argv);
-        execvp("Xvfb", args.data());
+        execvp(args[0], args.data());
         _exit(127);
     }
     close(fds[1]);
@@ -63,6 +67,25 @@ bool StartXvfb(int width, int height, XvfbServer* server, const std::vector<std:
     server->pid = pid;
     server->name = ":" + number;
     return true;
+}
+
+bool StartXvfb(int width, int height, XvfbServer* server, const std::vector<std::string>& extraArgs)
+{
+    char screen[64];
+    std::snprintf(screen, sizeof screen, "%dx%dx24", width, height);
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", "", "-screen", "0", screen,
+                                     "-nolisten", "tcp", "-noreset"};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    return StartServer(argv, nullptr, server);
+}
+
+bool StartXephyr(const std::string& hostDisplay, int width, int height, XvfbServer* server)
+{
+    char screen[64];
+    std::snprintf(screen, sizeof screen, "%dx%d", width, height);
+    return StartServer({"Xephyr", "-displayfd", "", "-screen", screen, "-resizeable", "-nolisten",
+                        "tcp", "-noreset"},
+                       hostDisplay.c_str(), server);
 }
 
 void StopXvfb(XvfbServer* server)
@@ -86,6 +109,9 @@ static pid_t SpawnWithStreams(const std::vector<std::string>& argv, const std::s
         if (errFd >= 0)
             dup2(errFd, 2);
         setenv("DISPLAY", display.c_str(), 1);
+        // Run from a Wayland desktop, the saver would go to its compositor
+        // instead of the test's X server.
+        unsetenv("WAYLAND_DISPLAY");
         for (const std::string& entry : env)
             putenv(const_cast<char*>(entry.c_str()));
         std::vector<char*> args = CStrings(argv);
@@ -153,14 +179,15 @@ static std::string ReadAll(int fd)
 }
 
 // Files rather than pipes: a child that writes much never blocks on us.
+// Close-on-exec, so that the child has them as stdout and stderr only.
 ExitResult RunProgramCapturing(const std::vector<std::string>& argv, const std::string& display,
                                int timeoutMs, ProgramOutput* output,
                                const std::vector<std::string>& env)
 {
     std::string outPath = BuildDir() + "/capture-out.XXXXXX";
     std::string errPath = BuildDir() + "/capture-err.XXXXXX";
-    int out = mkstemp(&outPath[0]);
-    int err = mkstemp(&errPath[0]);
+    int out = mkostemp(&outPath[0], O_CLOEXEC);
+    int err = mkostemp(&errPath[0], O_CLOEXEC);
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     pid_t pid = SpawnWithStreams(argv, display, env, out, err);

@@ -22,6 +22,9 @@ struct XvfbServer {
 bool StartXvfb(int width, int height, XvfbServer* server,
                const std::vector<std::string>& extraArgs = {});
 void StopXvfb(XvfbServer* server);
+// Xephyr in a window on hostDisplay, with a screen of width x height that
+// RandR resizes as a monitor's would (-resizeable); stopped as Xvfb is.
+bool StartXephyr(const std::string& hostDisplay, int width, int height, XvfbServer* server);
 
 // How a child ended.
 struct ExitResult {

@@ -1,0 +1,262 @@
+#include "platform/wayland/wayland_egl.h"
+
+#include "platform/report.h"
+#include "platform/user/driver_services.h"
+#include "platform/wayland/wayland_display.h"
+#include "platform/wayland/wayland_window.h"
+
+#include <EGL/eglext.h>
+#include <cstdarg>
+#include <cstdint>
+#include <ctime>
+#include <wayland-egl.h>
+
+// As on X, one pixel format: double buffered, 8 bits a colour, and the
+// fewest depth bits of 16 or more, for the facets that win depend on the
+// depth buffer's precision and the knot must look the same on both.
+constexpr EGLint WINDOW_DEPTH_BITS = 16;
+constexpr int THE_PIXEL_FORMAT = 1;
+constexpr int MAX_CONFIGS = 256;
+// How long the compositor may leave a frame unanswered before the surface
+// counts as unseen: several of its refresh periods and of our frames.
+constexpr int64_t UNANSWERED_MS = 200;
+
+static EGLDisplay Display = EGL_NO_DISPLAY;
+static EGLConfig Config;
+static int EglState;  // 0 not set up yet, 1 ready, -1 failed
+
+WIRLO_PRINTF_FORMAT(1, 2)
+static void FailGl(const char* format, ...)
+{
+    if (!USER_SERVICES.endLoopInFailure(255))
+        return;
+    va_list args;
+    va_start(args, format);
+    ReportLineV(format, args);
+    va_end(args);
+}
+
+static EGLint Attribute(EGLConfig config, EGLint attribute)
+{
+    EGLint value = 0;
+    return eglGetConfigAttrib(Display, config, attribute, &value) ? value : 0;
+}
+
+// The fewest depth bits first; then no alpha, which a compositor would
+// blend the window with what is under it by.
+static bool Better(EGLConfig config, EGLConfig best)
+{
+    EGLint bits = Attribute(config, EGL_DEPTH_SIZE), bestBits = Attribute(best, EGL_DEPTH_SIZE);
+    if (bits != bestBits)
+        return bits < bestBits;
+    return Attribute(config, EGL_ALPHA_SIZE) < Attribute(best, EGL_ALPHA_SIZE);
+}
+
+static bool ChooseConfig()
+{
+    static const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
+                                    EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                    EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+                                    EGL_DEPTH_SIZE, WINDOW_DEPTH_BITS,
+                                    EGL_NONE};
+    EGLConfig configs[MAX_CONFIGS];
+    EGLint count = 0;
+    if (!eglChooseConfig(Display, wanted, configs, MAX_CONFIGS, &count))
+        return false;
+    int best = -1;
+    for (int i = 0; i < count; ++i)
+        if (Attribute(configs[i], EGL_RED_SIZE) == 8 && (best < 0 || Better(configs[i], configs[best])))
+            best = i;
+    if (best >= 0)
+        Config = configs[best];
+    return best >= 0;
+}
+
+static bool SetUpEgl()
+{
+    Display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, Wayland.display, nullptr);
+    EGLint major = 0, minor = 0;
+    if (Display == EGL_NO_DISPLAY || !eglInitialize(Display, &major, &minor)) {
+        FailGl("EGL cannot be initialized on the Wayland display (error 0x%x)", eglGetError());
+        return false;
+    }
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        FailGl("EGL offers no desktop OpenGL on the Wayland display");
+        return false;
+    }
+    if (!ChooseConfig()) {
+        FailGl("EGL offers no double-buffered OpenGL configuration with a depth buffer of "
+               "%d bits or more",
+               WINDOW_DEPTH_BITS);
+        return false;
+    }
+    return true;
+}
+
+static bool EglReady()
+{
+    if (EglState == 0)
+        EglState = SetUpEgl() ? 1 : -1;
+    return EglState > 0;
+}
+
+int WaylandChoosePixelFormat(HWND, const PIXELFORMATDESCRIPTOR* format)
+{
+    if (!EglReady()) {
+        USER_SERVICES.endLoopInFailure(255);
+        return 0;
+    }
+    EGLint depthBits = Attribute(Config, EGL_DEPTH_SIZE);
+    if (!format || format->cDepthBits > depthBits) {
+        FailGl("no OpenGL pixel format with a %d-bit depth buffer: the configuration has %d",
+               format ? format->cDepthBits : 0, depthBits);
+        return 0;
+    }
+    return THE_PIXEL_FORMAT;
+}
+
+BOOL WaylandSetPixelFormat(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR*)
+{
+    WaylandRecord* r = WaylandFindRecord(hwnd);
+    if (!r || index != THE_PIXEL_FORMAT || EglState <= 0) {
+        FailGl("no OpenGL pixel format %d: the only one is %d", index, THE_PIXEL_FORMAT);
+        return FALSE;
+    }
+    r->pixelFormat = index;
+    return TRUE;
+}
+
+HGLRC WaylandCreateContext(HWND hwnd)
+{
+    WaylandRecord* r = WaylandFindRecord(hwnd);
+    if (!r || !r->pixelFormat || EglState <= 0) {
+        FailGl("no OpenGL context: the window has no pixel format");
+        return nullptr;
+    }
+    // No attributes: the compatibility profile, with the fixed-function
+    // pipeline the view draws with.
+    EGLContext context = eglCreateContext(Display, Config, EGL_NO_CONTEXT, nullptr);
+    if (context == EGL_NO_CONTEXT) {
+        FailGl("no OpenGL context: EGL answered 0x%x", eglGetError());
+        return nullptr;
+    }
+    return (HGLRC)context;
+}
+
+static bool MakeSurface(WaylandRecord& top)
+{
+    if (top.eglSurface)
+        return true;
+    top.eglWindow = wl_egl_window_create(top.surface, top.width > 0 ? top.width : 1,
+                                         top.height > 0 ? top.height : 1);
+    if (!top.eglWindow)
+        return false;
+    top.eglSurface = eglCreateWindowSurface(Display, Config, (EGLNativeWindowType)top.eglWindow,
+                                            nullptr);
+    if (top.eglSurface == EGL_NO_SURFACE) {
+        wl_egl_window_destroy(top.eglWindow);
+        top.eglWindow = nullptr;
+        top.eglSurface = nullptr;
+        return false;
+    }
+    return true;
+}
+
+BOOL WaylandMakeCurrent(HWND hwnd, HGLRC context)
+{
+    if (!hwnd || !context) {
+        if (EglState > 0)
+            eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        return TRUE;
+    }
+    WaylandRecord* top = WaylandTopLevelOf(hwnd);
+    if (!top || EglState <= 0)
+        return FALSE;
+    if (!MakeSurface(*top)) {
+        FailGl("no EGL window surface: EGL answered 0x%x", eglGetError());
+        return FALSE;
+    }
+    if (!eglMakeCurrent(Display, top->eglSurface, top->eglSurface, (EGLContext)context)) {
+        FailGl("the OpenGL context cannot be made current: EGL answered 0x%x", eglGetError());
+        return FALSE;
+    }
+    // Frames are paced by the timer, and held by the frame callbacks below:
+    // a swap that waited for the compositor would wait for ever while the
+    // window is unseen.
+    eglSwapInterval(Display, 0);
+    return TRUE;
+}
+
+BOOL WaylandDeleteContext(HGLRC context)
+{
+    if (!context || EglState <= 0)
+        return FALSE;
+    eglDestroyContext(Display, (EGLContext)context);
+    return TRUE;
+}
+
+static void OnFrameDone(void* data, wl_callback* callback, uint32_t)
+{
+    wl_callback_destroy(callback);
+    WaylandRecord* top = WaylandFindRecord((HWND)data);
+    if (!top || top->frame != callback)
+        return;
+    top->frame = nullptr;
+    WaylandReportViewable(*top, true);
+}
+
+static const wl_callback_listener FRAME_LISTENER = {OnFrameDone};
+
+static int64_t NowMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+BOOL WaylandSwapBuffers(HWND hwnd)
+{
+    WaylandRecord* top = WaylandTopLevelOf(hwnd);
+    if (!top || !top->eglSurface)
+        return FALSE;
+    // A compositor that is only slow for a moment still gets every frame;
+    // one that has not asked for this long has stopped asking.
+    if (top->frame && NowMs() - top->frameAskedMs > UNANSWERED_MS) {
+        WaylandReportViewable(*top, false);
+        return TRUE;
+    }
+    // Asked before the swap, whose commit carries it; one question at a
+    // time, as the compositor answers them all with its next frame.
+    if (!top->frame) {
+        top->frame = wl_surface_frame(top->surface);
+        top->frameAskedMs = NowMs();
+        wl_callback_add_listener(top->frame, &FRAME_LISTENER, top->hwnd);
+    }
+    if (!eglSwapBuffers(Display, top->eglSurface)) {
+        if (wl_display_get_error(Wayland.display))
+            WaylandLostCompositor();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void WaylandReleaseSurface(WaylandRecord& top)
+{
+    if (top.eglSurface) {
+        if (eglGetCurrentSurface(EGL_DRAW) == top.eglSurface)
+            eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroySurface(Display, top.eglSurface);
+    }
+    if (top.eglWindow)
+        wl_egl_window_destroy(top.eglWindow);
+    top.eglSurface = nullptr;
+    top.eglWindow = nullptr;
+}
+
+void WaylandTerminateEgl()
+{
+    if (EglState > 0)
+        eglTerminate(Display);
+    Display = EGL_NO_DISPLAY;
+    EglState = 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/user/user_driver.h"
+#include "platform/wayland/wayland_records.h"
+
+// GL through Mesa's EGL on the top-level's surface, with desktop OpenGL's
+// fixed-function pipeline (a compatibility context), as on X.
+int WaylandChoosePixelFormat(HWND hwnd, const PIXELFORMATDESCRIPTOR* format);
+BOOL WaylandSetPixelFormat(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR* format);
+HGLRC WaylandCreateContext(HWND hwnd);
+BOOL WaylandMakeCurrent(HWND hwnd, HGLRC context);
+BOOL WaylandDeleteContext(HGLRC context);
+// Shows the frame, and asks the compositor to say when it wants the next.
+// Left unanswered for long, the question means no one is looking: nothing
+// is shown, and the windows on the surface are reported not viewable until
+// the answer comes.
+BOOL WaylandSwapBuffers(HWND hwnd);
+
+// The top-level's EGL window surface, if it has one, released.
+void WaylandReleaseSurface(WaylandRecord& topLevel);
+// The EGL display, terminated: before the connection is closed.
+void WaylandTerminateEgl();

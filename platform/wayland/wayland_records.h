@@ -1,0 +1,56 @@
+#pragma once
+
+// What the Wayland driver keeps of each window it made: its own records,
+// read by nothing outside the driver.
+//
+// Wayland has no child windows. A top-level window of ours is a surface
+// with an xdg_toplevel; a window inside it is drawn on that same surface
+// and takes its whole size, as the saver's view does in the saver window
+// and in a preview's host. GL on any of them goes to the top-level's EGL
+// window surface.
+
+#include "platform/user/user_driver.h"
+
+#include <EGL/egl.h>
+#include <wayland-client.h>
+
+struct xdg_surface;
+struct xdg_toplevel;
+struct wl_egl_window;
+
+struct WaylandRecord {
+    HWND hwnd;    // null: free slot
+    HWND parent;  // null for a top-level window
+    int width, height;  // as asked for, then as the compositor configured a top-level
+    int pixelFormat;    // set on its device context; 0 not yet
+    bool host;          // -window's top-level: not the portable half's, it hosts a preview
+    bool fullScreen;    // a top-level over the first output, the others covered
+
+    // A top-level's alone.
+    wl_surface* surface;
+    xdg_surface* shellSurface;
+    xdg_toplevel* toplevel;
+    wl_egl_window* eglWindow;
+    EGLSurface eglSurface;
+    wl_callback* frame;    // the compositor asked to say when it wants a frame, not answered yet
+    long long frameAskedMs;  // when, on the monotonic clock
+    bool configured;     // the compositor has told the size once
+    bool blankCursor;    // the pointer over it shows no cursor
+};
+
+// As many as the portable half keeps windows.
+constexpr int MAX_WAYLAND_WINDOWS = 16;
+extern WaylandRecord WaylandWindows[MAX_WAYLAND_WINDOWS];
+
+// The record of one of ours, or null (another's, or ours once destroyed).
+WaylandRecord* WaylandFindRecord(HWND hwnd);
+// A free record with a handle of its own that no window had before; null if
+// there is no room.
+WaylandRecord* WaylandNewRecord(HWND parent, int width, int height);
+// The top-level window whose surface hwnd is drawn on.
+WaylandRecord* WaylandTopLevelOf(HWND hwnd);
+// The top-level window that has this surface.
+WaylandRecord* WaylandRecordOfSurface(wl_surface* surface);
+// Of the windows drawn on a top-level's surface, the innermost: where the
+// pointer and keys go. Null for a host's surface, where input is the host's.
+HWND WaylandInputWindow(const WaylandRecord& topLevel);

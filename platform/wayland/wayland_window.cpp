@@ -1,0 +1,289 @@
+#include "platform/wayland/wayland_window.h"
+
+#include "platform/user/message_queue.h"
+#include "platform/user/window.h"
+#include "platform/wayland/wayland_cover.h"
+#include "platform/wayland/wayland_display.h"
+#include "platform/wayland/wayland_egl.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <wayland-egl.h>
+
+constexpr int OWN_WINDOW_SIZE = 600;
+constexpr int OWN_WINDOW_MIN_SIZE = 32;
+static const char OWN_TITLE[] = "Wirlo";
+static const char APP_ID[] = "wirlo";
+
+static HWND OwnWindow;
+
+static HWND Handle(void* data)
+{
+    return (HWND)data;
+}
+
+// What a top-level's xdg_toplevel configure tells comes into force with the
+// xdg_surface configure that follows it.
+static int PendingWidth[MAX_WAYLAND_WINDOWS], PendingHeight[MAX_WAYLAND_WINDOWS];
+
+static int Slot(const WaylandRecord& r)
+{
+    return (int)(&r - WaylandWindows);
+}
+
+void WaylandReportViewable(WaylandRecord& topLevel, bool viewable)
+{
+    for (WaylandRecord& r : WaylandWindows)
+        if (r.hwnd && WaylandTopLevelOf(r.hwnd) == &topLevel)
+            UserWindowViewable(r.hwnd, viewable);
+}
+
+// Every window drawn on the surface takes its size. A host's size is
+// followed by the windows of ours inside it, through the portable half.
+static void TakeSize(WaylandRecord& top, int width, int height)
+{
+    top.width = width;
+    top.height = height;
+    if (top.eglWindow)
+        wl_egl_window_resize(top.eglWindow, width, height, 0, 0);
+    if (top.host) {
+        UserWindowHostResized(top.hwnd, width, height);
+        return;
+    }
+    for (WaylandRecord& r : WaylandWindows) {
+        if (!r.hwnd || WaylandTopLevelOf(r.hwnd) != &top)
+            continue;
+        r.width = width;
+        r.height = height;
+        UserWindowResized(r.hwnd, width, height);
+    }
+}
+
+static void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
+                                wl_array*)
+{
+    // Zero: the size is ours to choose, and stays as it is.
+    if (WaylandRecord* r = WaylandFindRecord(Handle(data))) {
+        PendingWidth[Slot(*r)] = width;
+        PendingHeight[Slot(*r)] = height;
+    }
+}
+
+static void OnToplevelClose(void* data, xdg_toplevel*)
+{
+    HWND hwnd = Handle(data);
+    if (hwnd == OwnWindow)
+        WaylandCloseOwnWindow();
+    else
+        PostMessage(hwnd, WM_CLOSE, 0, 0);
+}
+
+// Filled by name: newer protocols add events of versions we do not bind.
+static xdg_toplevel_listener ToplevelListener()
+{
+    xdg_toplevel_listener l = {};
+    l.configure = OnToplevelConfigure;
+    l.close = OnToplevelClose;
+    return l;
+}
+
+static const xdg_toplevel_listener TOPLEVEL_LISTENER = ToplevelListener();
+
+static void OnSurfaceConfigure(void* data, xdg_surface* shellSurface, uint32_t serial)
+{
+    xdg_surface_ack_configure(shellSurface, serial);
+    WaylandRecord* r = WaylandFindRecord(Handle(data));
+    if (!r)
+        return;
+    int width = PendingWidth[Slot(*r)], height = PendingHeight[Slot(*r)];
+    if (width > 0 && height > 0 && (width != r->width || height != r->height))
+        TakeSize(*r, width, height);
+    // Until its first frame the surface is not mapped, and no one can ask
+    // for frames: it counts as seen, so that the first one is drawn.
+    if (!r->configured) {
+        r->configured = true;
+        WaylandReportViewable(*r, true);
+    }
+    for (WaylandRecord& w : WaylandWindows)
+        if (w.hwnd && WaylandTopLevelOf(w.hwnd) == r)
+            UserWindowExposed(w.hwnd);
+}
+
+static const xdg_surface_listener SURFACE_LISTENER = {OnSurfaceConfigure};
+
+static void OnEnterOutput(void*, wl_surface*, wl_output* output)
+{
+    WaylandCoverOtherOutputs(output);
+}
+
+static void OnLeaveOutput(void*, wl_surface*, wl_output*) {}
+
+// Filled by name: newer headers add events of versions we do not bind.
+static wl_surface_listener FullScreenSurfaceListener()
+{
+    wl_surface_listener l = {};
+    l.enter = OnEnterOutput;
+    l.leave = OnLeaveOutput;
+    return l;
+}
+
+static const wl_surface_listener FULL_SCREEN_SURFACE_LISTENER = FullScreenSurfaceListener();
+
+static bool MakeTopLevel(WaylandRecord& r, const char* title, bool fullScreen)
+{
+    r.surface = wl_compositor_create_surface(Wayland.compositor);
+    if (!r.surface)
+        return false;
+    r.shellSurface = xdg_wm_base_get_xdg_surface(Wayland.shell, r.surface);
+    r.toplevel = xdg_surface_get_toplevel(r.shellSurface);
+    xdg_surface_add_listener(r.shellSurface, &SURFACE_LISTENER, r.hwnd);
+    xdg_toplevel_add_listener(r.toplevel, &TOPLEVEL_LISTENER, r.hwnd);
+    xdg_toplevel_set_title(r.toplevel, title);
+    xdg_toplevel_set_app_id(r.toplevel, APP_ID);
+    // The compositor picks the output, the one the user is at; the others
+    // are covered once it has shown the window there.
+    if (fullScreen) {
+        r.fullScreen = true;
+        xdg_toplevel_set_fullscreen(r.toplevel, nullptr);
+        wl_surface_add_listener(r.surface, &FULL_SCREEN_SURFACE_LISTENER, nullptr);
+    }
+    return true;
+}
+
+static void DestroyTopLevel(WaylandRecord& r)
+{
+    if (r.fullScreen)
+        WaylandUncoverOutputs();
+    WaylandReleaseSurface(r);
+    if (r.frame)
+        wl_callback_destroy(r.frame);
+    if (r.toplevel)
+        xdg_toplevel_destroy(r.toplevel);
+    if (r.shellSurface)
+        xdg_surface_destroy(r.shellSurface);
+    if (r.surface)
+        wl_surface_destroy(r.surface);
+}
+
+// The window and every one of ours drawn on it.
+static void Forget(HWND hwnd)
+{
+    for (WaylandRecord& c : WaylandWindows)
+        if (c.hwnd && c.parent == hwnd)
+            Forget(c.hwnd);
+    if (WaylandRecord* r = WaylandFindRecord(hwnd)) {
+        if (!r->parent)
+            DestroyTopLevel(*r);
+        *r = WaylandRecord{};
+    }
+}
+
+HWND WaylandCreateWindow(const NativeWindowRequest& request)
+{
+    // A window inside another client's has nothing to be drawn on.
+    if (request.parent && !WaylandFindRecord(request.parent))
+        return nullptr;
+    WaylandRecord* r = WaylandNewRecord(request.parent, request.width, request.height);
+    if (!r)
+        return nullptr;
+    if (!request.parent && !MakeTopLevel(*r, request.title, request.topMost)) {
+        Forget(r->hwnd);
+        return nullptr;
+    }
+    return r->hwnd;
+}
+
+void WaylandDestroyWindow(HWND hwnd)
+{
+    Forget(hwnd);
+    wl_display_flush(Wayland.display);
+}
+
+void WaylandShowWindow(HWND hwnd, bool topLevel)
+{
+    // The first commit, with no buffer yet, asks the compositor for the
+    // first configure.
+    WaylandRecord* r = WaylandFindRecord(hwnd);
+    if (topLevel && r && r->surface)
+        wl_surface_commit(r->surface);
+}
+
+// The compositor places windows and keeps a full-screen one in front.
+BOOL WaylandSetWindowPos(HWND hwnd, HWND, int, int, int, int, UINT)
+{
+    return WaylandFindRecord(hwnd) ? TRUE : FALSE;
+}
+
+void WaylandResizeWindow(HWND hwnd, int width, int height)
+{
+    WaylandRecord* r = WaylandFindRecord(hwnd);
+    if (!r || !r->parent)
+        return;
+    r->width = width;
+    r->height = height;
+    UserWindowResized(hwnd, width, height);
+}
+
+bool WaylandWindowExists(HWND hwnd)
+{
+    return WaylandFindRecord(hwnd) != nullptr;
+}
+
+BOOL WaylandClientRect(HWND hwnd, RECT* rect)
+{
+    WaylandRecord* r = WaylandFindRecord(hwnd);
+    if (!r)
+        return FALSE;
+    *rect = RECT{0, 0, r->width, r->height};
+    return TRUE;
+}
+
+// A client learns no output's place; the screen is the one a full-screen
+// window is put on, of the size of the first output's mode.
+int WaylandGetSystemMetrics(int index)
+{
+    switch (index) {
+    case SM_CXSCREEN:
+    case SM_CXVIRTUALSCREEN:
+        return Wayland.outputWidth;
+    case SM_CYSCREEN:
+    case SM_CYVIRTUALSCREEN:
+        return Wayland.outputHeight;
+    default:
+        return 0;
+    }
+}
+
+// Our windows fill their surfaces, and a surface's place is the
+// compositor's secret: its corner stands for the screen's.
+BOOL WaylandClientToScreen(HWND hwnd, POINT*)
+{
+    return WaylandFindRecord(hwnd) ? TRUE : FALSE;
+}
+
+HWND WaylandCreateOwnWindow()
+{
+    WaylandRecord* r = WaylandNewRecord(nullptr, OWN_WINDOW_SIZE, OWN_WINDOW_SIZE);
+    if (!r)
+        return nullptr;
+    r->host = true;
+    if (!MakeTopLevel(*r, OWN_TITLE, false)) {
+        Forget(r->hwnd);
+        return nullptr;
+    }
+    xdg_toplevel_set_min_size(r->toplevel, OWN_WINDOW_MIN_SIZE, OWN_WINDOW_MIN_SIZE);
+    wl_surface_commit(r->surface);
+    OwnWindow = r->hwnd;
+    return OwnWindow;
+}
+
+void WaylandCloseOwnWindow()
+{
+    HWND host = OwnWindow;
+    if (!host)
+        return;
+    OwnWindow = nullptr;
+    // The preview inside hears WM_DESTROY and releases its GL first.
+    UserWindowGone(host);
+    Forget(host);
+    wl_display_flush(Wayland.display);
+}

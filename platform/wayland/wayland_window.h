@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/user/user_driver.h"
+#include "platform/wayland/wayland_records.h"
+
+HWND WaylandCreateWindow(const NativeWindowRequest& request);
+void WaylandDestroyWindow(HWND hwnd);
+void WaylandShowWindow(HWND hwnd, bool topLevel);
+BOOL WaylandSetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
+void WaylandResizeWindow(HWND hwnd, int width, int height);
+bool WaylandWindowExists(HWND hwnd);
+BOOL WaylandClientRect(HWND hwnd, RECT* rect);
+int WaylandGetSystemMetrics(int index);
+BOOL WaylandClientToScreen(HWND hwnd, POINT* point);
+
+// -window: a resizable top-level of our own, titled "Wirlo", that hosts the
+// saver's preview. Null if it cannot be made.
+HWND WaylandCreateOwnWindow();
+// q, Escape or the compositor's close on it: the host goes, and with it the
+// preview inside, which ends the saver.
+void WaylandCloseOwnWindow();
+
+// Whether anyone is shown the top-level's surface: the compositor asks for
+// frames while someone is. Told to the portable half for each window drawn
+// on it, so that their timers are held while no one is.
+void WaylandReportViewable(WaylandRecord& topLevel, bool viewable);
