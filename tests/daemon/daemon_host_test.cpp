@@ -500,14 +500,15 @@ protected:
         // A window opened afterwards, over the knot: the manager frames and
         // shows it, and it stays in front while the knot turns on.
         Window later = CreateHostWindow(display, 312, 234, 400, 300);
-        ASSERT_TRUE(WaitFor([&] { return IsFramed(later); }, 10000)) << "openbox did not frame it";
+        ASSERT_TRUE(WaitFor([&] { return IsFramed(display, later); }, 10000))
+            << "openbox did not frame it";
         ASSERT_TRUE(WaitFor(
             [&] {
                 XWindowAttributes a;
                 return XGetWindowAttributes(display, later, &a) && a.map_state == IsViewable;
             },
             10000));
-        Window frame = TopLevelOf(later);
+        Window frame = TopLevelOf(display, later);
         int x = 0, y = 0;
         Window child;
         XTranslateCoordinates(display, later, DefaultRootWindow(display), 0, 0, &x, &y, &child);
@@ -532,13 +533,14 @@ protected:
         EXPECT_NE(std::find(clients.begin(), clients.end(), later), clients.end())
             << "the client list lacks the later window";
         for (unsigned long client : clients) {
-            EXPECT_NE(TopLevelOf(client), desktop) << "0x" << std::hex << client << " is managed";
+            EXPECT_NE(TopLevelOf(display, client), desktop)
+                << "0x" << std::hex << client << " is managed";
             EXPECT_NE(Property(client, "_NET_WM_PID", XA_CARDINAL),
                       std::vector<unsigned long>{(unsigned long)saver})
                 << "0x" << std::hex << client << " is the saver's";
         }
         EXPECT_EQ(CountWindowsByName(display, "Preview"), 1);
-        EXPECT_EQ(TopLevelOf(FindWindowByName(display, "Preview")), desktop);
+        EXPECT_EQ(TopLevelOf(display, FindWindowByName(display, "Preview")), desktop);
 
         kill(saver, SIGTERM);
         ExitResult end = WaitSaverEnd();
