@@ -6,6 +6,7 @@
 #include "platform/user/user_driver.h"
 #include "platform/user/window_table.h"
 #include "platform/win32.h"
+#include "tests/support/recording_window.h"
 
 #include <gtest/gtest.h>
 
@@ -140,25 +141,6 @@ UserDriver TestDriver()
 
 const UserDriver TEST_DRIVER = TestDriver();
 
-struct Seen {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-std::vector<Seen> Delivered;
-LRESULT CreateAnswer;
-// What a window does on its WM_DESTROY, if anything.
-std::function<void(HWND)> OnDestroy;
-
-LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    Delivered.push_back({hwnd, msg, wParam, lParam});
-    if (msg == WM_DESTROY && OnDestroy)
-        OnDestroy(hwnd);
-    return msg == WM_CREATE ? CreateAnswer : DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
 class UserCore : public ::testing::Test {
 protected:
     void SetUp() override
@@ -166,19 +148,10 @@ protected:
         UseDriver(&TEST_DRIVER);
         UserUseTimerClock(TestClock);
         NowMs = 1000000;
-        static ATOM registered = [] {
-            WNDCLASS recording = {};
-            recording.lpfnWndProc = RecordingProc;
-            recording.lpszClassName = "Recording";
-            return RegisterClass(&recording);
-        }();
-        ASSERT_NE(registered, 0);
+        ASSERT_TRUE(ResetRecordingClass());
         DriverCalls.clear();
         PendingEvents.clear();
-        Delivered.clear();
-        CreateAnswer = 0;
         RefuseWindows = false;
-        OnDestroy = nullptr;
     }
 
     // Every window and message of a test goes with it.
@@ -217,7 +190,7 @@ protected:
     static std::vector<HWND> Destroyed()
     {
         std::vector<HWND> result;
-        for (const Seen& s : Delivered)
+        for (const RecordedMessage& s : Recorded)
             if (s.message == WM_DESTROY)
                 result.push_back(s.hwnd);
         return result;
@@ -339,7 +312,7 @@ TEST_F(UserCore, RefusedCreationLeavesNoWindow)
         SCOPED_TRACE(c.name);
         DriverCalls.clear();
         RefuseWindows = c.driverRefuses;
-        CreateAnswer = c.createAnswer;
+        RecordingCreateAnswer = c.createAnswer;
         EXPECT_EQ(Create(WS_POPUP | WS_VISIBLE), nullptr);
         EXPECT_EQ(UserWindowCount, 0);
         int destroys = 0;
@@ -406,7 +379,7 @@ TEST_F(UserCore, AWindowGoneTakesTheOutermostOfOursThatWentDownWithIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Delivered.clear();
+        Recorded.clear();
         HWND host = (HWND)FOREIGN_HOST;
         HWND saver = Create(WS_CHILD | WS_VISIBLE, 100, 80, host);
         HWND view = Create(WS_CHILD | WS_VISIBLE, 100, 80, saver);
@@ -504,11 +477,11 @@ TEST_F(UserCore, TheCursorIsSetOnEveryWindowOfOursThatTakesThePointer)
     // A window gone behind our back that shows the cursor again on its way
     // out has no native window left to show it on.
     DriverCalls.clear();
-    OnDestroy = [arrow = arrow](HWND) { SetCursor(arrow); };
+    RecordingOnDestroy = [arrow = arrow](HWND) { SetCursor(arrow); };
     NativeWindows.erase(view);
     NativeWindows.erase(top);
     UserWindowGone(view);
-    OnDestroy = nullptr;
+    RecordingOnDestroy = nullptr;
     EXPECT_EQ(Destroyed(), (std::vector<HWND> {top, view}));
     EXPECT_EQ(DriverCalls, std::vector<std::string> {});
 }
