@@ -48,6 +48,8 @@ LINT="lintian"
 # for the seat's virtual pointer; xhost lets the test process into that
 # XWayland.
 WAYLAND="sway xwayland grim wtype libwayland-dev x11-xserver-utils"
+# The Debian 13 stage's root, made with Debian's own tool.
+DEBIAN13="debootstrap"
 
 case "${1:-test}" in
   run)     want="$BASE $RUN_HEADLESS" ;;
@@ -55,7 +57,7 @@ case "${1:-test}" in
   package) want="$BASE $PACKAGE" ;;
   bench)   want="$BASE $X_TEST xscreensaver-gl-extra $WAYLAND" ;;
   # make test also runs make run headless, with its own packages in place.
-  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $RANDR $DAEMON $MATE $PACKAGE $LINT $WAYLAND" ;;
+  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $RANDR $DAEMON $MATE $PACKAGE $LINT $WAYLAND $DEBIAN13" ;;
   *) echo "usage: $0 [--list] run|test|bench|windows|package" >&2; exit 2 ;;
 esac
 

@@ -1,7 +1,8 @@
-// Debian's own mate-screensaver with Wirlo's desktop entry and hack taken
+// Debian's own mate-screensaver, and Xfce's xfce4-screensaver where the
+// release has it (Debian 13), with Wirlo's desktop entry and hack taken
 // from the built package (laid where they belong in a private mount
 // namespace by mate_session.sh), run as an unprivileged user on a private
-// Xvfb in a D-Bus session of its own: MATE finds Wirlo as the theme
+// Xvfb in a D-Bus session of its own: each finds Wirlo as the theme
 // "screensavers-wirlo", shows its knot when activated and ends it when
 // deactivated.
 #include <gtest/gtest.h>
@@ -49,14 +50,33 @@ int HacksOn(const std::string& display)
     return count;
 }
 
-class MateSaver : public XSessionTest {
+// The desktops' savers: the program, and its settings tool.
+struct DesktopCase {
+    const char* name;
+    const char* program;
+    const char* settings;
+};
+const DesktopCase DESKTOPS[] = {
+    {"Mate", "mate-screensaver", "gsettings"},
+    {"Xfce", "xfce4-screensaver", "xfconf-query"},
+};
+
+void PrintTo(const DesktopCase& desktop, std::ostream* out)
+{
+    *out << desktop.program;
+}
+
+class DesktopSaver : public XSessionTest, public ::testing::WithParamInterface<DesktopCase> {
 protected:
     void SetUp() override
     {
-        for (const char* program : {"mate-screensaver", "mate-screensaver-command",
-                                    "dbus-run-session", "setpriv", "unshare"})
-            if (!OnPath(program))
-                GTEST_SKIP() << program << " is not installed (tools/install-deps.sh test)";
+        const std::string program = GetParam().program;
+        for (const std::string& needed : {program, program + "-command",
+                                          std::string(GetParam().settings),
+                                          std::string("dbus-run-session"), std::string("setpriv"),
+                                          std::string("unshare")})
+            if (!OnPath(needed))
+                GTEST_SKIP() << needed << " is not installed here";
         ASSERT_TRUE(fs::exists(DEB_FILE)) << DEB_FILE;
         // Where the unprivileged user can read and write, away from the build.
         char pattern[] = "/tmp/wirlo-mate.XXXXXX";
@@ -69,7 +89,7 @@ protected:
         ASSERT_EQ(std::system(("dpkg-deb -x '" DEB_FILE "' '" + unpacked.string() + "'").c_str()), 0);
         ASSERT_TRUE(Open(800, 600, {"-ac"}));
         session = Start({WIRLO_SOURCE_DIR "/tests/package/mate_session.sh", unpacked.string(),
-                         work.string()});
+                         work.string(), program});
         bool ready = WaitFor(
             [&] { return Answered("ready") || WaitExit(session, 0).finished; }, 60000);
         ExitResult early = WaitExit(session, 0);
@@ -79,7 +99,7 @@ protected:
                 GTEST_SKIP() << "no private mount namespace or unprivileged user here";
             FAIL() << "the session ended with " << early.code << "\n" << Logs();
         }
-        ASSERT_TRUE(ready) << "mate-screensaver never answered on its bus\n" << Logs();
+        ASSERT_TRUE(ready) << program << " never answered on its bus\n" << Logs();
     }
 
     void TearDown() override
@@ -116,18 +136,20 @@ protected:
         std::ofstream(work / "commands") << line << "\n";
     }
 
+    fs::path SaverLog() { return work / (std::string(GetParam().program) + ".log"); }
+
     std::string Logs()
     {
         return "answers:\n" + ReadAll(work / "answers") + "commands:\n" +
-               ReadAll(work / "commands.log") + "mate-screensaver --debug, last lines:\n" +
-               CaptureCommand("tail -n 30 '" + (work / "mate-screensaver.log").string() + "'");
+               ReadAll(work / "commands.log") + GetParam().program + " --debug, last lines:\n" +
+               CaptureCommand("tail -n 30 '" + SaverLog().string() + "'");
     }
 
     fs::path scratch, unpacked, work;
     pid_t session = 0;
 };
 
-TEST_F(MateSaver, ActivateShowsTheKnotAndDeactivateEndsIt)
+TEST_P(DesktopSaver, ActivateShowsTheKnotAndDeactivateEndsIt)
 {
     ASSERT_TRUE(Command("activate")) << Logs();
     Picture screen;
@@ -139,10 +161,12 @@ TEST_F(MateSaver, ActivateShowsTheKnotAndDeactivateEndsIt)
         30000);
     EXPECT_TRUE(knot) << CountColourful(screen) << " colourful pixels\n" << Logs();
     EXPECT_EQ(HacksOn(server.name), 1) << "the packaged hack, once";
-    // MATE ran the entry's program, not one found elsewhere.
-    EXPECT_NE(ReadAll(work / "mate-screensaver.log")
-                  .find(std::string("Setting command for job: '") + PACKAGED_HACK + " --root'"),
-              std::string::npos)
+    // The saver ran the entry's program, not one found elsewhere (Xfce's
+    // logs the line with a space at its end).
+    const std::string log = ReadAll(SaverLog());
+    const std::string job = std::string("Setting command for job: '") + PACKAGED_HACK + " --root";
+    EXPECT_TRUE(log.find(job + "'") != std::string::npos ||
+                log.find(job + " '") != std::string::npos)
         << Logs();
 
     ASSERT_TRUE(Command("deactivate")) << Logs();
@@ -150,21 +174,27 @@ TEST_F(MateSaver, ActivateShowsTheKnotAndDeactivateEndsIt)
         << "Wirlo still runs after --deactivate";
 }
 
-// MATE's settings program starts the chosen saver in its preview pane while
+// The settings program starts the chosen saver in its preview pane while
 // it still lays out its dialog, and resizes the pane under it; on a desktop,
 // whose window manager frames the dialog before it is shown, the pane gets
 // its size only after the saver has started. At each of ten opens, Wirlo's
 // window and its view must end at the pane's size.
-TEST_F(MateSaver, SettingsPreviewFillsItsPaneAtEveryOpen)
+TEST_P(DesktopSaver, SettingsPreviewFillsItsPaneAtEveryOpen)
 {
-    for (const char* program : {"mate-screensaver-preferences", "xwininfo", "openbox"})
+    const std::string preferences = std::string(GetParam().program) + "-preferences";
+    for (const std::string& program : {preferences, std::string("xwininfo"), std::string("openbox")})
         if (!OnPath(program))
-            GTEST_SKIP() << program << " is not installed (tools/install-deps.sh test)";
+            GTEST_SKIP() << program << " is not installed here";
     ASSERT_TRUE(StartWindowManager({"openbox", "--sm-disable"}));
     bool right = Command("preview", 200000);
     const std::string opens = ReadAll(work / "preview.log");
     std::printf("%s", opens.c_str());
     EXPECT_TRUE(right) << opens << Logs();
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopSaver, ::testing::ValuesIn(DESKTOPS),
+                         [](const ::testing::TestParamInfo<DesktopCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

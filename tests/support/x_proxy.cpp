@@ -137,6 +137,9 @@ static void Serve(ProxyState* state, XProxy* proxy)
             break;
         if (fds[0].revents)
             break;
+        // A link accepted in this round has no entries in fds: it waits for
+        // the next poll, or a read of it would block the whole proxy.
+        const size_t polled = links.size();
         if (fds[1].revents & POLLIN) {
             int client = accept4(proxy->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             int server = client >= 0 ? ConnectToServer(state->serverName) : -1;
@@ -148,6 +151,10 @@ static void Serve(ProxyState* state, XProxy* proxy)
         std::vector<Link> kept;
         for (size_t i = 0; i < links.size(); ++i) {
             Link& l = links[i];
+            if (i >= polled) {
+                kept.push_back(l);
+                continue;
+            }
             const pollfd& fromClient = fds[2 + 2 * i];
             const pollfd& fromServer = fds[3 + 2 * i];
             bool open = true;

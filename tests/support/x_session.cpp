@@ -284,14 +284,27 @@ bool OnPath(const std::string& program)
     return std::system(command.c_str()) == 0;
 }
 
+// The PID namespace a process is in, as /proc names it ("pid:[N]").
+static std::string PidNamespace(const std::string& procDir)
+{
+    char link[64] = {};
+    ssize_t n = readlink((procDir + "/ns/pid").c_str(), link, sizeof link - 1);
+    return n > 0 ? std::string(link, n) : std::string();
+}
+
 int CountRunning(const std::string& path)
 {
     int count = 0;
     DIR* proc = opendir("/proc");
     if (!proc)
         return -1;
+    // A process in another PID namespace is another run's: the Debian 13
+    // stage runs the same programs from the same paths beside this one.
+    const std::string ours = PidNamespace("/proc/self");
     while (dirent* entry = readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        if (PidNamespace(std::string("/proc/") + entry->d_name) != ours)
             continue;
         std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
         std::string program;
@@ -316,6 +329,11 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
 
 std::string WirloPath()
 {
+    // The same tests also check an installed saver (a package's, in
+    // another release's root) instead of the build's.
+    const char* installed = getenv("WIRLO_UNDER_TEST");
+    if (installed && *installed)
+        return installed;
     return WIRLO_BUILD_DIR "/wirlo";
 }
 

@@ -68,13 +68,15 @@ bool SleepsWithNoTimeout(pid_t pid);
 
 // Whether a program is on $PATH.
 bool OnPath(const std::string& program);
-// Processes running the program at path (their argv[0]), found as ps finds them.
+// Processes running the program at path (their argv[0]), found as ps finds
+// them, in this process's own PID namespace.
 int CountRunning(const std::string& path);
 
 // Polls condition every 20 ms until it holds or timeoutMs passes.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 
-// The built saver, and the directory its tests may write in.
+// The saver under test: the built one, or $WIRLO_UNDER_TEST when that names
+// an installed one; and the directory its tests may write in.
 std::string WirloPath();
 std::string BuildDir();
 

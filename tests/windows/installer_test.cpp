@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int TIMEOUT_MS = 120000;
-const std::string SYSTEM32 = WINE_PREFIX "/drive_c/windows/system32";
-const std::string INSTALL_DIR = WINE_PREFIX "/drive_c/Program Files/Wirlo";
+const std::string SYSTEM32 = WinePrefix() + "/drive_c/windows/system32";
+const std::string INSTALL_DIR = WinePrefix() + "/drive_c/Program Files/Wirlo";
 const char* const UNINSTALLER = "C:\\Program Files\\Wirlo\\uninstall.exe";
 const char* const UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Wirlo";
 const char* const DESKTOP_KEY = "HKCU\\Control Panel\\Desktop";

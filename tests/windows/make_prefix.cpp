@@ -2,7 +2,7 @@
 // own so that Wine's first start has a display to talk to.
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/windows/wine_session.h"
@@ -14,8 +14,9 @@ constexpr int WINEBOOT_TRIES = 2;
 
 static ExitResult BootPrefix(const std::string& display)
 {
-    std::string remove = "rm -rf '" WINE_PREFIX "'";
-    if (std::system(remove.c_str()) != 0)
+    std::error_code failed;
+    std::filesystem::remove_all(WinePrefix(), failed);
+    if (failed)
         return {true, false, 1};
     ExitResult boot = RunProgram(WineCommand({"wineboot", "-i"}), display, WINEBOOT_TIMEOUT_MS,
                                  WineEnvironment());

@@ -1,17 +1,33 @@
 #include "tests/windows/wine_session.h"
 
+#include <cstdlib>
+#include <cstring>
+
 constexpr int WINESERVER_TIMEOUT_MS = 60000;
+
+std::string WinePrefix()
+{
+    const char* prefix = std::getenv("WIRLO_WINE_PREFIX");
+    return prefix && *prefix ? prefix : WINE_PREFIX;
+}
+
+bool WineShowsChildGlOnScreen()
+{
+    const char* onScreen = std::getenv("WIRLO_WINE_ON_SCREEN");
+    return onScreen && std::strcmp(onScreen, "1") == 0;
+}
 
 std::vector<std::string> WineEnvironment()
 {
-    return {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all", "WINEARCH=win64",
+    return {"WINEPREFIX=" + WinePrefix(), "WINEDEBUG=-all", "WINEARCH=win64",
             "WINEDLLOVERRIDES=mscoree,mshtml="};
 }
 
 std::vector<std::string> WineCommand(const std::vector<std::string>& argv)
 {
-    std::vector<std::string> line = {"sh", "-c", "exec \"$@\" </dev/null >>'" WINE_PREFIX ".log' 2>&1",
-                                     "sh"};
+    std::vector<std::string> line = {
+        "sh", "-c", "log=$1; shift; exec \"$@\" </dev/null >>\"$log\" 2>&1", "sh",
+        WinePrefix() + ".log"};
     line.insert(line.end(), argv.begin(), argv.end());
     return line;
 }

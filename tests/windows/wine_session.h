@@ -8,6 +8,18 @@
 
 #include "tests/support/x_fixture.h"
 
+// The prefix: $WIRLO_WINE_PREFIX where that is set (another release's Wine
+// would upgrade this build's prefix, so it gets one of its own), else the
+// one under the build directory.
+std::string WinePrefix();
+
+// Whether the Wine under test shows on the screen what a child window draws
+// with OpenGL ($WIRLO_WINE_ON_SCREEN=1). Then the knot must be found in the
+// root window's pixels, where a user sees it; otherwise it is enough that
+// Wine drew it into a window of its own (Debian 12's Wine never copies it
+// to the screen).
+bool WineShowsChildGlOnScreen();
+
 // KEY=VALUE entries that point Wine at the tests' prefix and silence it.
 std::vector<std::string> WineEnvironment();
 

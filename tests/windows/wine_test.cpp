@@ -7,10 +7,13 @@
 // its change to X11DRV_GetDC gives every DC of a child window X drawable 0,
 // so the copy goes nowhere (an ignored BadDrawable) and the screen stays
 // black, while the frames themselves are drawn. Upstream Wine, or Debian's
-// rebuilt without that hunk, shows them. The knot is therefore looked for in
-// every X window, the screen's root and Wine's off-screen windows included,
-// which holds with either Wine; the preview is checked by the GL window Wine
-// makes for it.
+// rebuilt without that hunk, shows them, and so does Debian 13's Wine 10.
+// By default the knot is therefore looked for in every X window, the
+// screen's root and Wine's off-screen windows included, which holds with
+// either Wine, and the preview is checked by the GL window Wine makes for
+// it. Where the Wine under test is known to show them
+// (WIRLO_WINE_ON_SCREEN=1), both are looked for on the screen alone: the
+// root window's pixels, as a user sees them.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,7 +40,29 @@ constexpr int KILLED_HOST_ROUNDS = 5;
 
 struct Box {
     int x, y, width, height;
+    bool Holds(int px, int py) const
+    {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
 };
+
+// The screen's colourful pixels inside box and outside it.
+struct Split {
+    int inside, outside;
+};
+
+static Split ColourfulOnScreen(Display* display, const Box& box)
+{
+    Picture screen;
+    if (!ReadScreen(display, &screen))
+        return {0, 0};
+    Split split = {0, 0};
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x)
+            if (IsColourful(screen.At(x, y)))
+                ++(box.Holds(x, y) ? split.inside : split.outside);
+    return split;
+}
 
 static Box RootGeometry(Display* display, Window window)
 {
@@ -93,31 +119,45 @@ protected:
     }
 
     // Starts the preview host, which starts the saver in its window, and
-    // waits until the saver's view has taken the host's whole client area
-    // for its GL window.
+    // waits until the saver draws there: on the screen inside the host where
+    // the Wine under test shows it, else into a GL window of the host's size.
+    // None, with a failure, if it never does.
     Window StartPreviewHost()
     {
         pid = StartWine({PREVIEW_HOST, WindowsPath(WIRLO_SCR)});
         Window host = WaitForWindow("Wirlo preview host");
         if (!host)
             return None;
-        // Wine may map the host before it gives it its final size: the size
-        // to match is the host's at each look, not at the first.
+        // Wine may map the host before it gives it its final size: the box
+        // to look in is the host's at each look, not at the first.
         Box hostBox = {};
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                hostBox = RootGeometry(display, host);
-                for (Window w : Descendants(display, DefaultRootWindow(display))) {
-                    Box b = RootGeometry(display, w);
-                    if (w != host && b.width == hostBox.width && b.height == hostBox.height)
-                        return true;
-                }
-                return false;
-            },
-            TIMEOUT_MS))
-            << "no GL window of the host's size (" << hostBox.width << "x" << hostBox.height
-            << ")";
-        return host;
+        if (WineShowsChildGlOnScreen()) {
+            if (WaitFor(
+                    [&] {
+                        hostBox = RootGeometry(display, host);
+                        int wanted = hostBox.width * hostBox.height / 1000;
+                        return ColourfulOnScreen(display, hostBox).inside > wanted;
+                    },
+                    TIMEOUT_MS))
+                return host;
+            ADD_FAILURE() << "no knot on the screen inside the host";
+            return None;
+        }
+        if (WaitFor(
+                [&] {
+                    hostBox = RootGeometry(display, host);
+                    for (Window w : Descendants(display, DefaultRootWindow(display))) {
+                        Box b = RootGeometry(display, w);
+                        if (w != host && b.width == hostBox.width && b.height == hostBox.height)
+                            return true;
+                    }
+                    return false;
+                },
+                TIMEOUT_MS))
+            return host;
+        ADD_FAILURE() << "no GL window of the host's size (" << hostBox.width << "x"
+                      << hostBox.height << ")";
+        return None;
     }
 };
 
@@ -134,8 +174,10 @@ TEST_F(WineSaver, FullScreenDrawsTheKnotOverTheScreenAndAPointerMoveEndsIt)
 
     // A tenth of a percent of the screen in saturated colour is no accident.
     int wanted = SCREEN_WIDTH * SCREEN_HEIGHT / 1000;
-    EXPECT_TRUE(WaitFor([&] { return MostColourfulWindow() > wanted; }, TIMEOUT_MS))
-        << "no knot drawn";
+    std::function<bool()> drawn = [&] { return MostColourfulWindow() > wanted; };
+    if (WineShowsChildGlOnScreen())
+        drawn = [&] { return ColourfulOnScreen(display, box).inside > wanted; };
+    EXPECT_TRUE(WaitFor(drawn, TIMEOUT_MS)) << "no knot drawn";
     EXPECT_FALSE(WaitExit(pid, 0).finished) << "ended without input";
 
     MovePointer(display, SCREEN_WIDTH / 2 + 60, SCREEN_HEIGHT / 2 + 40);
@@ -157,6 +199,10 @@ TEST_F(WineSaver, PreviewRunsInTheHostAndEndsWithZeroWhenTheHostGoes)
 {
     Window host = StartPreviewHost();
     ASSERT_NE(host, None);
+    if (WineShowsChildGlOnScreen()) {
+        EXPECT_EQ(ColourfulOnScreen(display, RootGeometry(display, host)).outside, 0)
+            << "the preview draws on the screen outside its host";
+    }
 
     SendCloseRequest(display, host);
     // The host waits for the saver and passes on its exit code.
