@@ -6,6 +6,7 @@
 #include "platform/user/user_driver.h"
 #include "platform/user/window_table.h"
 #include "platform/win32.h"
+#include "tests/support/recording_driver.h"
 #include "tests/support/recording_window.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@
 
 namespace {
 
-// What the driver was asked to do, in order, as "call handle".
-std::vector<std::string> DriverCalls;
-// Native events the driver hands over, one per processEvents call.
-std::deque<std::function<void()>> PendingEvents;
-uintptr_t NextHandle = 0x100;
 bool RefuseWindows;
 // The native windows that exist, each with its parent: ours made and not
 // destroyed, less those a test says went behind our back.
@@ -99,16 +95,6 @@ void TestReleaseInput()
     DriverCalls.push_back("releaseInput");
 }
 
-bool TestProcessEvents()
-{
-    if (PendingEvents.empty())
-        return false;
-    std::function<void()> event = PendingEvents.front();
-    PendingEvents.pop_front();
-    event();
-    return true;
-}
-
 // Nothing native will ever come: waiting is the clock moving on to the
 // timeout.
 void TestWait(int timeoutMs, int)
@@ -125,7 +111,7 @@ void TestWait(int timeoutMs, int)
 // Only what the tests watch; the rest is the null driver's.
 UserDriver TestDriver()
 {
-    UserDriver d = NULL_USER_DRIVER;
+    UserDriver d = RecordingDriver();
     d.createWindow = TestCreate;
     d.destroyWindow = TestDestroy;
     d.showWindow = TestShow;
@@ -134,7 +120,6 @@ UserDriver TestDriver()
     d.windowExists = TestExists;
     d.resizeWindow = TestResize;
     d.setWindowCursor = TestSetCursor;
-    d.processEvents = TestProcessEvents;
     d.waitForEvents = TestWait;
     return d;
 }
@@ -149,8 +134,7 @@ protected:
         UserUseTimerClock(TestClock);
         NowMs = 1000000;
         ASSERT_TRUE(ResetRecordingClass());
-        DriverCalls.clear();
-        PendingEvents.clear();
+        ResetRecordingDriver();
         RefuseWindows = false;
     }
 
