@@ -1,5 +1,10 @@
 # The front door: every target installs what it lacks, configures and builds.
+# The tests build in a tree of their own: its cached options (tests,
+# benchmarks, warnings as errors) never reach the build a user runs and
+# installs, and a user's build never flips them back (which would build
+# everything again).
 BUILD   ?= build
+TESTBUILD ?= build-test
 WINBUILD ?= build-windows
 # make package: the .deb builds in PKGBUILD, and what a user downloads lands in DIST.
 PKGBUILD ?= build-package
@@ -10,7 +15,9 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Warnings fail the build only for make test (and the Windows build it makes
 # first): a user's build must not break on a newer compiler's new warning.
 # Other targets leave the build directory's setting as it is (off in a new
-# one), so that make install after make test rebuilds nothing.
+# one), so that make install or make bench run against the test tree (as the
+# install test does) rebuild nothing, and make package after make test does
+# not build wirlo.scr again.
 WERROR  ?=
 WERROR_FLAG = $(if $(WERROR),-DWIRLO_WERROR=$(WERROR))
 # Where install puts things is cmake/install_layout.cmake's to say, under
@@ -40,9 +47,9 @@ build:
 test: WERROR = ON
 test: windows
 	@tools/install-deps.sh test
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) -DWIRLO_TESTS=ON -DWIRLO_BENCH=ON -DWIRLO_WINDOWS_BUILD=$(abspath $(WINBUILD)) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	@cmake -S . -B $(TESTBUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) -DWIRLO_TESTS=ON -DWIRLO_BENCH=ON -DWIRLO_WINDOWS_BUILD=$(abspath $(WINBUILD)) >/dev/null
+	@cmake --build $(TESTBUILD) -j $(JOBS)
+	@cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # wirlo.scr for 64-bit Windows, cross-built with MinGW-w64.
 windows:
@@ -58,11 +65,12 @@ package: windows
 run: build
 	@tools/run.sh $(BUILD)/wirlo
 
+# In the test tree, which make test builds with the benchmarks.
 bench:
 	@tools/install-deps.sh bench
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) -DWIRLO_BENCH=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
-	@bench/run.sh $(BUILD)
+	@cmake -S . -B $(TESTBUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) -DWIRLO_BENCH=ON >/dev/null
+	@cmake --build $(TESTBUILD) -j $(JOBS)
+	@bench/run.sh $(TESTBUILD)
 
 # The README's moving picture, from the saver's own frames on a private Xvfb.
 animation: build
@@ -79,4 +87,4 @@ uninstall:
 	@$(INSTALL_ENV) tools/install.sh uninstall
 
 clean:
-	rm -rf $(BUILD) $(WINBUILD) $(PKGBUILD) $(DIST)
+	rm -rf $(BUILD) $(TESTBUILD) $(WINBUILD) $(PKGBUILD) $(DIST)

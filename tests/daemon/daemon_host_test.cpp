@@ -6,6 +6,7 @@
 // After gtest: Xlib defines None and Bool as macros.
 #include "tests/daemon/hosted_saver.h"
 #include "tests/support/x_fixture.h"
+#include "tests/support/x_tree.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -306,17 +307,6 @@ protected:
             << "openbox frames nothing";
     }
 
-    bool IsFramed(Window window)
-    {
-        Window root, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, window, &root, &parent, &children, &count))
-            return false;
-        if (children)
-            XFree(children);
-        return parent != root;
-    }
-
     // Our top-level window, once the manager has framed and shown it.
     Window WaitForOwnWindow()
     {
@@ -325,7 +315,7 @@ protected:
             [&] {
                 Window w = FindWindowByName(display, "Wirlo");
                 XWindowAttributes attributes;
-                if (!w || !IsFramed(w) || !XGetWindowAttributes(display, w, &attributes) ||
+                if (!w || !IsFramed(display, w) || !XGetWindowAttributes(display, w, &attributes) ||
                     attributes.map_state != IsViewable)
                     return false;
                 found = w;
@@ -356,18 +346,7 @@ protected:
         Window focus = 0;
         int revert;
         XGetInputFocus(display, &focus, &revert);
-        for (Window w = focus; w && w != DefaultRootWindow(display);) {
-            if (w == window)
-                return true;
-            Window root, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, w, &root, &parent, &children, &count))
-                return false;
-            if (children)
-                XFree(children);
-            w = parent;
-        }
-        return false;
+        return IsInside(display, focus, window);
     }
 
     ExitResult WaitSaverEnd()
@@ -475,22 +454,6 @@ protected:
         return at == order.end() ? -1 : (int)(at - order.begin());
     }
 
-    Window TopLevelOf(Window window)
-    {
-        Window root = DefaultRootWindow(display);
-        for (;;) {
-            Window r, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, window, &r, &parent, &children, &count))
-                return 0;
-            if (children)
-                XFree(children);
-            if (parent == root)
-                return window;
-            window = parent;
-        }
-    }
-
     // Colourful pixels of the screen inside and outside a rectangle.
     void CountColours(int x, int y, int width, int height, int* inside, int* outside)
     {
@@ -537,14 +500,15 @@ protected:
         // A window opened afterwards, over the knot: the manager frames and
         // shows it, and it stays in front while the knot turns on.
         Window later = CreateHostWindow(display, 312, 234, 400, 300);
-        ASSERT_TRUE(WaitFor([&] { return IsFramed(later); }, 10000)) << "openbox did not frame it";
+        ASSERT_TRUE(WaitFor([&] { return IsFramed(display, later); }, 10000))
+            << "openbox did not frame it";
         ASSERT_TRUE(WaitFor(
             [&] {
                 XWindowAttributes a;
                 return XGetWindowAttributes(display, later, &a) && a.map_state == IsViewable;
             },
             10000));
-        Window frame = TopLevelOf(later);
+        Window frame = TopLevelOf(display, later);
         int x = 0, y = 0;
         Window child;
         XTranslateCoordinates(display, later, DefaultRootWindow(display), 0, 0, &x, &y, &child);
@@ -569,13 +533,14 @@ protected:
         EXPECT_NE(std::find(clients.begin(), clients.end(), later), clients.end())
             << "the client list lacks the later window";
         for (unsigned long client : clients) {
-            EXPECT_NE(TopLevelOf(client), desktop) << "0x" << std::hex << client << " is managed";
+            EXPECT_NE(TopLevelOf(display, client), desktop)
+                << "0x" << std::hex << client << " is managed";
             EXPECT_NE(Property(client, "_NET_WM_PID", XA_CARDINAL),
                       std::vector<unsigned long>{(unsigned long)saver})
                 << "0x" << std::hex << client << " is the saver's";
         }
         EXPECT_EQ(CountWindowsByName(display, "Preview"), 1);
-        EXPECT_EQ(TopLevelOf(FindWindowByName(display, "Preview")), desktop);
+        EXPECT_EQ(TopLevelOf(display, FindWindowByName(display, "Preview")), desktop);
 
         kill(saver, SIGTERM);
         ExitResult end = WaitSaverEnd();

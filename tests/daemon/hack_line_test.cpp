@@ -6,9 +6,14 @@
 
 // After gtest: Xlib defines None and Bool as macros.
 #include "tests/support/x_fixture.h"
+#include "tests/support/x_proxy.h"
+#include "tests/support/x_tree.h"
 #include "wirlo_version.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <functional>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <sstream>
@@ -176,17 +181,6 @@ protected:
     {
         return WaitFor([&] { return ReadWindow(d, window, picture) && ShowsKnotBesideTheLine(*picture); },
                        30000);
-    }
-
-    int ChildCount(Display* d, Window window)
-    {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(d, window, &root, &parent, &children, &count))
-            return -1;
-        if (children)
-            XFree(children);
-        return (int)count;
     }
 
     XSession second;
@@ -416,6 +410,18 @@ bool Shown(XSession* session, const std::vector<std::string>& mode, Window host)
     return WaitFor([&] { return FindWindowByName(display, "Wirlo") != 0; }, 30000);
 }
 
+// A moment of start-up, named by the request the saver is about to make
+// there: the display in front of the server signals the saver before it
+// passes that request on, whatever the machine's speed.
+constexpr int X_GLX_CREATE_CONTEXT = 3;
+
+struct Moment {
+    const char* name;
+    std::function<bool(const XRequest&)> matches;  // null: at once, or once shown
+    bool shown;
+    bool drawing;  // only where the saver draws with GL
+};
+
 // However early the signal comes, in whatever mode, the process ends by it
 // and leaves no window behind; so it does once the saver draws, or shows
 // its dialog, for either signal.
@@ -424,39 +430,66 @@ TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
     XSession session;
     ASSERT_TRUE(session.Open(320, 240));
     Display* display = session.display;
+    const int glx = ExtensionOpcode(session.server.name, "GLX");
+    ASSERT_GT(glx, 0);
     Window host = CreateHostWindow(display, 0, 0, 200, 150);
     const std::vector<std::vector<std::string>> MODES = {
         {"/s"}, {"/p", std::to_string(host)}, {"-window-id", Hex(host)}, {"-window"}, {"-root"},
         {"/c"}};
-    constexpr int SHOWN = -1;
-    struct Moment {
-        int delayMs;  // or SHOWN
-        int signal;
+    const Moment MOMENTS[] = {
+        {"at once", nullptr, false, false},
+        {"its first request", [](const XRequest&) { return true; }, false, false},
+        {"its first GLX request", [glx](const XRequest& r) { return r.major == glx; }, false, true},
+        {"making its GL context",
+         [glx](const XRequest& r) { return r.major == glx && r.minor == X_GLX_CREATE_CONTEXT; },
+         false, true},
+        {"its first map",
+         [](const XRequest& r) { return r.major == X_MapWindow || r.major == X_MapSubwindows; },
+         false, false},
+        {"it showed", nullptr, true, false},
     };
-    const Moment MOMENTS[] = {{0, SIGTERM}, {5, SIGINT},      {15, SIGTERM},   {40, SIGINT},
-                              {80, SIGTERM}, {SHOWN, SIGTERM}, {SHOWN, SIGINT}};
     for (const std::vector<std::string>& mode : MODES) {
         for (const Moment& moment : MOMENTS) {
-            int number = moment.signal;
-            SCOPED_TRACE(mode[0] + " after " +
-                         (moment.delayMs == SHOWN ? "it showed"
-                                                  : std::to_string(moment.delayMs) + " ms") +
-                         ", signal " + std::to_string(number));
-            pid_t pid = session.StartSaver(mode);
-            if (moment.delayMs == SHOWN)
-                ASSERT_TRUE(Shown(&session, mode, host));
-            else
-                usleep((useconds_t)moment.delayMs * 1000);
-            kill(pid, number);
-            ExitResult end = session.WaitSaverExit(15000);
-            if (!end.finished)
-                session.KillSaver();
-            EXPECT_TRUE(end.finished) << "still running";
-            EXPECT_TRUE(end.signalled) << "exited with " << end.code;
-            EXPECT_EQ(end.code, number);
-            for (const char* name : {"Screen Saver", "Preview", "Wirlo"})
-                EXPECT_TRUE(WaitFor([&] { return CountWindowsByName(display, name) == 0; }, 5000))
-                    << name;
+            if (moment.drawing && mode[0] == "/c")
+                continue;
+            for (int number : {SIGTERM, SIGINT}) {
+                SCOPED_TRACE(mode[0] + " at " + moment.name + ", signal " + std::to_string(number));
+                std::atomic<pid_t> pid{0};
+                XProxyRule rule;
+                rule.matches = moment.matches;
+                rule.act = [&pid, number] {
+                    WaitFor([&] { return pid.load() > 0; }, 5000);
+                    kill(pid.load(), number);
+                };
+                XProxy proxy;
+                if (moment.matches) {
+                    ASSERT_TRUE(StartXProxy(session.server.name, rule, &proxy));
+                }
+                std::vector<std::string> argv = {WirloPath()};
+                argv.insert(argv.end(), mode.begin(), mode.end());
+                session.saver = SpawnProgram(
+                    argv, moment.matches ? proxy.name : session.server.name);
+                pid = session.saver;
+                if (moment.shown) {
+                    ASSERT_TRUE(Shown(&session, mode, host));
+                }
+                if (!moment.matches)
+                    kill(pid, number);
+                ExitResult end = session.WaitSaverExit(15000);
+                if (!end.finished)
+                    session.KillSaver();
+                if (moment.matches) {
+                    StopXProxy(&proxy);
+                    EXPECT_TRUE(proxy.acted) << "the saver never got there";
+                }
+                EXPECT_TRUE(end.finished) << "still running";
+                EXPECT_TRUE(end.signalled) << "exited with " << end.code;
+                EXPECT_EQ(end.code, number);
+                for (const char* name : {"Screen Saver", "Preview", "Wirlo"})
+                    EXPECT_TRUE(
+                        WaitFor([&] { return CountWindowsByName(display, name) == 0; }, 5000))
+                        << name;
+            }
         }
     }
 }

@@ -9,19 +9,6 @@ bool SizeOf(Display* display, Window window, Size* size)
     return true;
 }
 
-std::vector<Window> Children(Display* display, Window window)
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    std::vector<Window> found;
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        found.assign(children, children + count);
-        if (children)
-            XFree(children);
-    }
-    return found;
-}
-
 bool SaverFills(Display* display, Window host, Size size)
 {
     std::vector<Window> saver = Children(display, host);

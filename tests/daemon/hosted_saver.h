@@ -4,6 +4,8 @@
 // its windows inside the host. Where its knot lies in the picture is
 // ColourSpread and KnotFits of tests/support/x_fixture.h.
 
+#include "tests/support/x_tree.h"
+
 #include <X11/Xlib.h>
 #include <vector>
 
@@ -12,7 +14,6 @@ struct Size {
 };
 
 bool SizeOf(Display* display, Window window, Size* size);
-std::vector<Window> Children(Display* display, Window window);
 
 // The saver window inside host and every window of ours below it, all of
 // the host's size.

@@ -5,6 +5,7 @@
 #include "platform/user/dialog_box.h"
 #include "platform/user/user_driver.h"
 #include "platform/win32.h"
+#include "tests/support/recording_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,8 @@ constexpr int TEMPLATE = 2003;
 const HFONT FONT = (HFONT)(uintptr_t)0x77;
 const HWND OWNER = (HWND)(uintptr_t)0x900;
 
-// What the driver was asked, as "call detail".
-std::vector<std::string> DriverCalls;
 std::vector<DialogWindowRequest> Requests;
-// What the user does next, one per processEvents call.
-std::deque<std::function<void()>> UserActions;
 HWND Frame, Button;
-uintptr_t NextHandle;
 bool RefuseFont, RefuseFrame, RefuseButton;
 
 HFONT TestCreateFont(const char* face, int points)
@@ -81,16 +77,6 @@ void TestDraw(HWND button, HFONT font, const char* text, bool isDefault, bool pr
     DriverCalls.push_back(pressed ? "draw pressed" : "draw");
 }
 
-bool TestProcessEvents()
-{
-    if (UserActions.empty())
-        return false;
-    std::function<void()> action = UserActions.front();
-    UserActions.pop_front();
-    action();
-    return true;
-}
-
 // The user has done all the test says: a dialog still open would wait on.
 void TestWait(int, int)
 {
@@ -118,7 +104,7 @@ int TestMetrics(int index)
 
 UserDriver TestDriver()
 {
-    UserDriver d = NULL_USER_DRIVER;
+    UserDriver d = RecordingDriver();
     d.createDialogFont = TestCreateFont;
     d.deleteDialogFont = TestDeleteFont;
     d.getTextExtent = TestTextExtent;
@@ -126,7 +112,6 @@ UserDriver TestDriver()
     d.showDialogWindow = TestShow;
     d.destroyDialogWindow = TestDestroy;
     d.drawDialogButton = TestDraw;
-    d.processEvents = TestProcessEvents;
     d.waitForEvents = TestWait;
     d.windowExists = TestWindowExists;
     d.clientToScreen = TestClientToScreen;
@@ -168,9 +153,8 @@ protected:
     void SetUp() override
     {
         UseDriver(&TEST_DRIVER);
-        DriverCalls.clear();
+        ResetRecordingDriver();
         Requests.clear();
-        UserActions.clear();
         ProcHeard.clear();
         Frame = Button = nullptr;
         NextHandle = 0x500;
@@ -226,7 +210,7 @@ TEST_F(DialogBoxTest, LaidOutInDialogUnitsOfTheTemplatesFont)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        UserActions.push_back([] { UserDialogKey(Frame, VK_RETURN); });
+        PendingEvents.push_back([] { UserDialogKey(Frame, VK_RETURN); });
         EXPECT_EQ(Run(c.owner), IDOK);
         EXPECT_EQ(DriverCalls.front(), "font MS Sans Serif 8");
         ASSERT_EQ(Requests.size(), 2u);
@@ -266,7 +250,7 @@ TEST_F(DialogBoxTest, EnterSpaceAndAClickPressTheDefaultButton)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        UserActions.assign(c.actions.begin(), c.actions.end());
+        PendingEvents.assign(c.actions.begin(), c.actions.end());
         EXPECT_EQ(Run(), IDOK);
         EXPECT_EQ(Commands(), (std::vector<std::pair<WPARAM, LPARAM>> {
                                   {Command(IDOK, BN_CLICKED), (LPARAM)Button}}));
@@ -280,7 +264,7 @@ TEST_F(DialogBoxTest, EnterSpaceAndAClickPressTheDefaultButton)
 
 TEST_F(DialogBoxTest, EscapeTheCloseBoxAndAReleaseOffTheButtonLeaveItOpen)
 {
-    UserActions = {
+    PendingEvents = {
         [] { UserDialogKey(Frame, VK_ESCAPE); },
         [] { UserDialogClose(Frame); },
         [] { UserDialogMouse(Button, true, 10, 10); },
@@ -299,15 +283,15 @@ TEST_F(DialogBoxTest, EscapeTheCloseBoxAndAReleaseOffTheButtonLeaveItOpen)
                               {Command(IDCANCEL, 0), 0},
                               {Command(IDOK, BN_CLICKED), (LPARAM)Button},
                           }));
-    EXPECT_TRUE(UserActions.empty());
+    EXPECT_TRUE(PendingEvents.empty());
     ExpectOpenedAndClosed();
 }
 
 TEST_F(DialogBoxTest, EndDialogsResultIsWhatDialogBoxReturns)
 {
     ResultOnOk = 1234;
-    UserActions.push_back([] { EXPECT_FALSE(EndDialog(OWNER, 5)) << "not the dialog"; });
-    UserActions.push_back([] { UserDialogKey(Frame, VK_RETURN); });
+    PendingEvents.push_back([] { EXPECT_FALSE(EndDialog(OWNER, 5)) << "not the dialog"; });
+    PendingEvents.push_back([] { UserDialogKey(Frame, VK_RETURN); });
     EXPECT_EQ(Run(), 1234);
     ExpectOpenedAndClosed();
     EXPECT_FALSE(EndDialog(Frame, 5)) << "the dialog is over";
@@ -321,7 +305,7 @@ TEST_F(DialogBoxTest, EndDialogsResultIsWhatDialogBoxReturns)
 
     // Its window destroyed behind its back: nothing could end it otherwise.
     SetUp();
-    UserActions.push_back([] { UserDialogGone(Frame); });
+    PendingEvents.push_back([] { UserDialogGone(Frame); });
     testing::internal::CaptureStderr();
     EXPECT_EQ(Run(), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -366,7 +350,7 @@ TEST_F(DialogBoxTest, ADialogThatCannotBeShownSaysWhyInOneLine)
 
     // Nothing of a failed dialog is left behind to stop the next.
     SetUp();
-    UserActions.push_back([] { UserDialogKey(Frame, VK_RETURN); });
+    PendingEvents.push_back([] { UserDialogKey(Frame, VK_RETURN); });
     EXPECT_EQ(Run(), IDOK);
 }
 

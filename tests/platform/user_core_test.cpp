@@ -6,6 +6,8 @@
 #include "platform/user/user_driver.h"
 #include "platform/user/window_table.h"
 #include "platform/win32.h"
+#include "tests/support/recording_driver.h"
+#include "tests/support/recording_window.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +19,6 @@
 
 namespace {
 
-// What the driver was asked to do, in order, as "call handle".
-std::vector<std::string> DriverCalls;
-// Native events the driver hands over, one per processEvents call.
-std::deque<std::function<void()>> PendingEvents;
-uintptr_t NextHandle = 0x100;
 bool RefuseWindows;
 // The native windows that exist, each with its parent: ours made and not
 // destroyed, less those a test says went behind our back.
@@ -92,16 +89,6 @@ void TestReleaseInput()
     DriverCalls.push_back("releaseInput");
 }
 
-bool TestProcessEvents()
-{
-    if (PendingEvents.empty())
-        return false;
-    std::function<void()> event = PendingEvents.front();
-    PendingEvents.pop_front();
-    event();
-    return true;
-}
-
 // Nothing native will ever come: waiting is the clock moving on to the
 // timeout.
 void TestWait(int timeoutMs, int)
@@ -118,7 +105,7 @@ void TestWait(int timeoutMs, int)
 // Only what the tests watch; the rest is the null driver's.
 UserDriver TestDriver()
 {
-    UserDriver d = NULL_USER_DRIVER;
+    UserDriver d = RecordingDriver();
     d.createWindow = TestCreate;
     d.destroyWindow = TestDestroy;
     d.showWindow = TestShow;
@@ -126,31 +113,11 @@ UserDriver TestDriver()
     d.releaseInput = TestReleaseInput;
     d.windowExists = TestExists;
     d.setWindowCursor = TestSetCursor;
-    d.processEvents = TestProcessEvents;
     d.waitForEvents = TestWait;
     return d;
 }
 
 const UserDriver TEST_DRIVER = TestDriver();
-
-struct Seen {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-std::vector<Seen> Delivered;
-LRESULT CreateAnswer;
-// What a window does on its WM_DESTROY, if anything.
-std::function<void(HWND)> OnDestroy;
-
-LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    Delivered.push_back({hwnd, msg, wParam, lParam});
-    if (msg == WM_DESTROY && OnDestroy)
-        OnDestroy(hwnd);
-    return msg == WM_CREATE ? CreateAnswer : DefWindowProc(hwnd, msg, wParam, lParam);
-}
 
 class UserCore : public ::testing::Test {
 protected:
@@ -159,19 +126,9 @@ protected:
         UseDriver(&TEST_DRIVER);
         UserUseTimerClock(TestClock);
         NowMs = 1000000;
-        static ATOM registered = [] {
-            WNDCLASS recording = {};
-            recording.lpfnWndProc = RecordingProc;
-            recording.lpszClassName = "Recording";
-            return RegisterClass(&recording);
-        }();
-        ASSERT_NE(registered, 0);
-        DriverCalls.clear();
-        PendingEvents.clear();
-        Delivered.clear();
-        CreateAnswer = 0;
+        ASSERT_TRUE(ResetRecordingClass());
+        ResetRecordingDriver();
         RefuseWindows = false;
-        OnDestroy = nullptr;
     }
 
     // Every window and message of a test goes with it.
@@ -210,7 +167,7 @@ protected:
     static std::vector<HWND> Destroyed()
     {
         std::vector<HWND> result;
-        for (const Seen& s : Delivered)
+        for (const RecordedMessage& s : Recorded)
             if (s.message == WM_DESTROY)
                 result.push_back(s.hwnd);
         return result;
@@ -332,7 +289,7 @@ TEST_F(UserCore, RefusedCreationLeavesNoWindow)
         SCOPED_TRACE(c.name);
         DriverCalls.clear();
         RefuseWindows = c.driverRefuses;
-        CreateAnswer = c.createAnswer;
+        RecordingCreateAnswer = c.createAnswer;
         EXPECT_EQ(Create(WS_POPUP | WS_VISIBLE), nullptr);
         EXPECT_EQ(UserWindowCount, 0);
         int destroys = 0;
@@ -399,7 +356,7 @@ TEST_F(UserCore, AWindowGoneTakesTheOutermostOfOursThatWentDownWithIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Delivered.clear();
+        Recorded.clear();
         HWND host = (HWND)FOREIGN_HOST;
         HWND saver = Create(WS_CHILD | WS_VISIBLE, 100, 80, host);
         HWND view = Create(WS_CHILD | WS_VISIBLE, 100, 80, saver);
@@ -490,11 +447,11 @@ TEST_F(UserCore, TheCursorIsSetOnEveryWindowOfOursThatTakesThePointer)
     // A window gone behind our back that shows the cursor again on its way
     // out has no native window left to show it on.
     DriverCalls.clear();
-    OnDestroy = [arrow = arrow](HWND) { SetCursor(arrow); };
+    RecordingOnDestroy = [arrow = arrow](HWND) { SetCursor(arrow); };
     NativeWindows.erase(view);
     NativeWindows.erase(top);
     UserWindowGone(view);
-    OnDestroy = nullptr;
+    RecordingOnDestroy = nullptr;
     EXPECT_EQ(Destroyed(), (std::vector<HWND> {top, view}));
     EXPECT_EQ(DriverCalls, std::vector<std::string> {});
 }

@@ -1,6 +1,7 @@
 // The Win32 subset over X, inside the test process, against a private Xvfb:
 // what a window procedure written for Windows relies on.
 #include "tests/platform/in_process_server.h"
+#include "tests/support/recording_window.h"
 
 #include "platform/user/timers.h"
 #include "platform/x11/display.h"
@@ -15,50 +16,25 @@
 
 namespace {
 
-struct Logged {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-std::vector<Logged> Log;
-LRESULT CreateResult = 0;
 // What each window saw of its children while its WM_DESTROY ran.
 std::vector<std::pair<HWND, bool>> ChildAliveAtDestroy;
 HWND WatchedChild;
 // Whether WM_DESTROY posts the quit, as a program's main window does.
 bool QuitOnDestroy;
 
-LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    Log.push_back({hwnd, msg, wParam, lParam});
-    switch (msg) {
-    case WM_CREATE:
-        return CreateResult;
-    case WM_DESTROY:
-        ChildAliveAtDestroy.push_back({hwnd, WatchedChild && IsWindow(WatchedChild)});
-        if (QuitOnDestroy)
-            PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-}
-
 class Win32Subset : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WNDCLASS recording = {};
-        recording.lpfnWndProc = RecordingProc;
-        recording.lpszClassName = "Recording";
-        RegisterClass(&recording);
-        Log.clear();
+        ASSERT_TRUE(ResetRecordingClass());
         ChildAliveAtDestroy.clear();
         WatchedChild = nullptr;
         QuitOnDestroy = false;
-        CreateResult = 0;
+        RecordingOnDestroy = [](HWND hwnd) {
+            ChildAliveAtDestroy.push_back({hwnd, WatchedChild && IsWindow(WatchedChild)});
+            if (QuitOnDestroy)
+                PostQuitMessage(0);
+        };
     }
 
     HWND Create(DWORD style, int width, int height, HWND parent = nullptr, DWORD exStyle = 0,
@@ -66,15 +42,6 @@ protected:
     {
         return CreateWindowEx(exStyle, "Recording", "recording", style, x, y, width, height,
                               parent, nullptr, nullptr, nullptr);
-    }
-
-    std::vector<UINT> MessagesOf(HWND hwnd)
-    {
-        std::vector<UINT> messages;
-        for (const Logged& l : Log)
-            if (l.hwnd == hwnd)
-                messages.push_back(l.message);
-        return messages;
     }
 
     // Drains what is waiting, then stops at the first quiet moment.
@@ -139,7 +106,7 @@ TEST_F(Win32Subset, VisibleWindowGetsItsSizeRightAfterCreation)
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[0], (UINT)WM_CREATE);
     EXPECT_EQ(seen[1], (UINT)WM_SIZE);
-    EXPECT_EQ(Log[1].lParam, MAKELPARAM(300, 200));
+    EXPECT_EQ(Recorded[1].lParam, MAKELPARAM(300, 200));
 
     HWND hidden = Create(WS_POPUP, 300, 200);
     EXPECT_EQ(MessagesOf(hidden), std::vector<UINT>{WM_CREATE});
@@ -149,7 +116,7 @@ TEST_F(Win32Subset, VisibleWindowGetsItsSizeRightAfterCreation)
 
 TEST_F(Win32Subset, RefusedCreationLeavesNoWindow)
 {
-    CreateResult = -1;
+    RecordingCreateAnswer = -1;
     XSelectInput(OtherClient(), DefaultRootWindow(OtherClient()), SubstructureNotifyMask);
     XSync(OtherClient(), False);
     EXPECT_EQ(Create(WS_POPUP | WS_VISIBLE, 50, 50), nullptr);
@@ -171,8 +138,8 @@ TEST_F(Win32Subset, ZeroSizedWindowIsCreatedAndReportsZero)
     ASSERT_TRUE(GetClientRect(empty, &client));
     EXPECT_EQ(client.right - client.left, 0);
     EXPECT_EQ(client.bottom - client.top, 0);
-    EXPECT_EQ(Log.back().message, (UINT)WM_SIZE);
-    EXPECT_EQ(Log.back().lParam, 0);
+    EXPECT_EQ(Recorded.back().message, (UINT)WM_SIZE);
+    EXPECT_EQ(Recorded.back().lParam, 0);
     DestroyWindow(parent);
 }
 
@@ -194,7 +161,7 @@ TEST_F(Win32Subset, DestroyTellsTheParentFirstWhileItsChildrenStillExist)
     EXPECT_FALSE(X11WindowExists(childX));
     EXPECT_FALSE(DestroyWindow(parent)) << "a second time";
     // What was posted to the child went with it.
-    Log.clear();
+    Recorded.clear();
     DrainQueue();
     EXPECT_TRUE(MessagesOf(child).empty());
 }
@@ -205,10 +172,10 @@ TEST_F(Win32Subset, UserInputBecomesWindowMessages)
     HWND hwnd = Create(WS_POPUP | WS_VISIBLE, 200, 200, nullptr, WS_EX_TOPMOST, 100, 100);
     ASSERT_NE(hwnd, nullptr);
     DrainQueue();
-    Log.clear();
+    Recorded.clear();
     MovePointer(OtherClient(), 150, 170);
     ASSERT_TRUE(PumpUntil(hwnd, WM_MOUSEMOVE));
-    EXPECT_EQ(Log.back().lParam, MAKELPARAM(50, 70)) << "client coordinates";
+    EXPECT_EQ(Recorded.back().lParam, MAKELPARAM(50, 70)) << "client coordinates";
 
     const struct {
         const char* name;
@@ -222,21 +189,21 @@ TEST_F(Win32Subset, UserInputBecomesWindowMessages)
         {"wheel", [] { ClickButton(OtherClient(), 4); }, WM_MOUSEWHEEL},
     };
     for (const auto& c : cases) {
-        Log.clear();
+        Recorded.clear();
         c.act();
         EXPECT_TRUE(PumpUntil(hwnd, c.message)) << c.name;
-        for (const Logged& l : Log)
+        for (const RecordedMessage& l : Recorded)
             EXPECT_TRUE(l.message == c.message || l.message == WM_SETCURSOR ||
                         l.message == WM_PAINT || l.message == WM_ERASEBKGND)
                 << c.name << " also gave message " << l.message;
     }
 
-    Log.clear();
+    Recorded.clear();
     XSetInputFocus(OtherClient(), DefaultRootWindow(OtherClient()), RevertToNone, CurrentTime);
     XFlush(OtherClient());
     EXPECT_TRUE(PumpUntil(hwnd, WM_ACTIVATEAPP));
     bool inactive = false;
-    for (const Logged& l : Log)
+    for (const RecordedMessage& l : Recorded)
         inactive = inactive || (l.message == WM_ACTIVATE && l.wParam == WA_INACTIVE);
     EXPECT_TRUE(inactive);
     DestroyWindow(hwnd);

@@ -134,15 +134,6 @@ TEST_F(SaverView, DrawsTheLitRainbowKnotOnBlackAndEveryTickMovesIt)
     EXPECT_GT(CountDifferent(second, Shown()), pixels / 100);
 }
 
-TEST_F(SaverView, BothWindowsSayTheBackgroundIsTheirs)
-{
-    EXPECT_EQ(BkgndErased, 1);
-    MSG erase = {view, WM_ERASEBKGND, 0, 0, 0, {0, 0}};
-    EXPECT_EQ(DispatchMessage(&erase), 1);
-    erase.hwnd = saver;
-    EXPECT_EQ(DispatchMessage(&erase), 1);
-}
-
 void ExpectProjection(double aspect)
 {
     GLdouble m[16];

@@ -16,6 +16,7 @@
 #include "platform/user/resources.h"
 #include "tests/saver/dialog_units.h"
 #include "tests/support/x_fixture.h"
+#include "tests/support/x_tree.h"
 
 constexpr int TIMEOUT_MS = 30000;
 
@@ -31,18 +32,6 @@ static Rect Geometry(Display* display, Window window)
     if (!XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth))
         return {0, 0, 0, 0};
     return {x, y, (int)width, (int)height};
-}
-
-static std::vector<Window> Children(Display* display, Window window)
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    std::vector<Window> result;
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        result.assign(children, children + count);
-        XFree(children);
-    }
-    return result;
 }
 
 static Atom AtomProperty(Display* display, Window window, const char* name)

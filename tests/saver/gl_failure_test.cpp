@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/x_fixture.h"
+#include "tests/support/x_tree.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -86,12 +87,7 @@ TEST_P(GlUnavailable, EndsWithMinusOneAfterOneLineSayingWhatIsMissing)
     EXPECT_EQ(output.err.back(), '\n') << output.err;
     if (host) {
         // The server still answers, and the host is as the saver found it.
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        ASSERT_TRUE(XQueryTree(display, host, &root, &parent, &children, &count));
-        if (children)
-            XFree(children);
-        EXPECT_EQ(count, 0u) << "windows left in the host";
+        EXPECT_EQ(ChildCount(display, host), 0) << "windows left in the host (-1: no host)";
     }
 }
 

@@ -1,5 +1,6 @@
 // build/wirlo /p ID and /l ID: the knot inside a window of another client.
 #include "tests/saver/saver_session.h"
+#include "tests/support/x_tree.h"
 
 #include <X11/Xutil.h>
 #include <chrono>
@@ -29,24 +30,6 @@ protected:
         EXPECT_EQ(result.code, 0);
     }
 
-    Window ChildNamed(Window parent, const char* name)
-    {
-        Window root, up, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        XQueryTree(display, parent, &root, &up, &children, &count);
-        for (unsigned i = 0; i < count; ++i) {
-            char* title = nullptr;
-            if (XFetchName(display, children[i], &title) && title && std::string(title) == name)
-                found = children[i];
-            if (title)
-                XFree(title);
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
     void ExpectFills(Window window, int width, int height)
     {
         XWindowAttributes attributes;
@@ -64,10 +47,10 @@ TEST_P(PreviewMode, DrawsInTheHostIgnoresInputAndEndsWithIt)
 {
     Window host = CreateHostWindow(display, 100, 100, HOST_WIDTH, HOST_HEIGHT);
     StartPreview(GetParam(), host);
-    Window preview = ChildNamed(host, "Preview");
+    Window preview = ChildNamed(display, host, "Preview");
     ASSERT_NE(preview, 0u);
     ExpectFills(preview, HOST_WIDTH, HOST_HEIGHT);
-    Window view = ChildNamed(preview, "Saver");
+    Window view = ChildNamed(display, preview, "Saver");
     ASSERT_NE(view, 0u);
     ExpectFills(view, HOST_WIDTH, HOST_HEIGHT);
     EXPECT_EQ(FindWindowByName(display, "Screen Saver"), 0u);

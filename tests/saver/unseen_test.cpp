@@ -3,6 +3,7 @@
 // and sleep meanwhile, and present them again, with the knot, as soon as it
 // can be seen. Frames are counted by the swap counter preloaded into it.
 #include "tests/saver/saver_session.h"
+#include "tests/support/x_tree.h"
 
 #include <X11/Xatom.h>
 #include <chrono>
@@ -27,18 +28,8 @@ double MsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-Window ParentOf(Display* display, Window window)
-{
-    Window root, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, window, &root, &parent, &children, &count);
-    if (children)
-        XFree(children);
-    return parent;
-}
-
 class Unseen : public SaverSession {
-protected:
+public:
     void SetUp() override
     {
         SaverSession::SetUp();
@@ -73,6 +64,13 @@ protected:
         StartSaver({"/s"});
         WaitForFullScreenKnot();
         shown = DefaultRootWindow(display);
+    }
+
+    void StartDesktop()
+    {
+        StartSaver({"-root"});
+        shown = DefaultRootWindow(display);
+        ASSERT_TRUE(WaitForKnotIn(shown));
     }
 
     // Openbox, started after the saver, frames the host's top-level: the
@@ -195,23 +193,38 @@ protected:
     Window topLevel = 0, host = 0, cover = 0, shown = 0;
 };
 
-TEST_F(Unseen, HostUnmappedHoldsTheFrames)
+// The host itself, or the plain top-level it is in, unmapped and mapped again.
+struct UnmappedCase {
+    const char* name;
+    Window Unseen::*window;
+};
+
+const UnmappedCase UNMAPPED_CASES[] = {
+    {"Host", &Unseen::host},
+    {"HostsTopLevel", &Unseen::topLevel},
+};
+
+void PrintTo(const UnmappedCase& c, std::ostream* out)
 {
-    StartHosted();
-    XUnmapWindow(display, host);
-    XSync(display, False);
-    ExpectHeld();
-    ExpectResumes([&] { XMapWindow(display, host); });
+    *out << c.name;
 }
 
-TEST_F(Unseen, HostsTopLevelUnmappedHoldsTheFrames)
+class UnseenUnmapped : public Unseen, public ::testing::WithParamInterface<UnmappedCase> {};
+
+TEST_P(UnseenUnmapped, HoldsTheFrames)
 {
     StartHosted();
-    XUnmapWindow(display, topLevel);
+    Window window = this->*GetParam().window;
+    XUnmapWindow(display, window);
     XSync(display, False);
     ExpectHeld();
-    ExpectResumes([&] { XMapWindow(display, topLevel); });
+    ExpectResumes([&] { XMapWindow(display, window); });
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, UnseenUnmapped, ::testing::ValuesIn(UNMAPPED_CASES),
+                         [](const ::testing::TestParamInfo<UnmappedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Unseen, HostsTopLevelIconifiedByAWindowManagerHoldsTheFrames)
 {
@@ -244,25 +257,37 @@ TEST_F(Unseen, HostsNewFrameUnmappedHoldsTheFrames)
     ExpectResumes([&] { XMapWindow(display, frame); });
 }
 
-TEST_F(Unseen, FullScreenCoveredHoldsTheFrames)
+// The full screen, and -root on the desktop, which lies beneath every other
+// window: one that covers it hides it as a cover hides the full screen.
+struct CoveredCase {
+    const char* name;
+    void (Unseen::*start)();
+};
+
+const CoveredCase COVERED_CASES[] = {
+    {"FullScreen", &Unseen::StartFullScreen},
+    {"Desktop", &Unseen::StartDesktop},
+};
+
+void PrintTo(const CoveredCase& c, std::ostream* out)
 {
-    StartFullScreen();
+    *out << c.name;
+}
+
+class UnseenCovered : public Unseen, public ::testing::WithParamInterface<CoveredCase> {};
+
+TEST_P(UnseenCovered, HoldsTheFrames)
+{
+    ASSERT_NO_FATAL_FAILURE((this->*GetParam().start)());
     Cover();
     ExpectHeld();
     ExpectResumes([&] { XUnmapWindow(display, cover); });
 }
 
-// -root on the desktop lies beneath every other window: one that covers it
-// hides it as a cover hides the full screen.
-TEST_F(Unseen, DesktopCoveredHoldsTheFrames)
-{
-    StartSaver({"-root"});
-    shown = DefaultRootWindow(display);
-    ASSERT_TRUE(WaitForKnotIn(shown));
-    Cover();
-    ExpectHeld();
-    ExpectResumes([&] { XUnmapWindow(display, cover); });
-}
+INSTANTIATE_TEST_SUITE_P(Screens, UnseenCovered, ::testing::ValuesIn(COVERED_CASES),
+                         [](const ::testing::TestParamInfo<CoveredCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Held is still running: whatever ends the preview ends it as before, the
 // host's end with 0 and a daemon's SIGTERM by that signal.

@@ -1,4 +1,5 @@
 #include "tests/support/x_fixture.h"
+#include "tests/support/x_tree.h"
 
 #include <algorithm>
 #include <csignal>
@@ -99,17 +100,6 @@ pid_t XSession::Start(const std::vector<std::string>& argv, const std::vector<st
     return pid;
 }
 
-static Window ParentOf(Display* display, Window window)
-{
-    Window root, parent = None, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count))
-        return None;
-    if (children)
-        XFree(children);
-    return parent == root ? None : parent;
-}
-
 static int IgnoreErrors(Display*, XErrorEvent*)
 {
     return 0;
@@ -138,7 +128,7 @@ bool XSession::StartWindowManager(const std::vector<std::string>& argv,
     Window probe = CreateHostWindow(display, 0, 0, 50, 50);
     bool framed = false;
     for (int attempt = 0; attempt < 30 && !framed; ++attempt) {
-        framed = WaitFor([&] { return ParentOf(display, probe) != None; }, 1000);
+        framed = WaitFor([&] { return IsFramed(display, probe); }, 1000);
         if (!framed && !WaitExit(manager_, 0).finished) {
             XUnmapWindow(display, probe);
             XMapWindow(display, probe);

@@ -1,4 +1,5 @@
 #include "tests/support/x_session.h"
+#include "tests/support/x_tree.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -234,13 +235,9 @@ static void DescribeTree(Display* display, Window window, int depth, std::string
                   (unsigned long)window, a.width, a.height, a.x, a.y,
                   STATES[a.map_state < 3 ? a.map_state : 0]);
     *out += line;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (depth < 4 && XQueryTree(display, window, &root, &parent, &children, &count))
-        for (unsigned i = 0; i < count; ++i)
-            DescribeTree(display, children[i], depth + 1, out);
-    if (children)
-        XFree(children);
+    if (depth < 4)
+        for (Window child : Children(display, window))
+            DescribeTree(display, child, depth + 1, out);
 }
 
 std::string DescribeStall(Display* display, Window window, pid_t pid)
@@ -439,14 +436,8 @@ static void CollectByName(Display* display, Window window, const char* name,
 {
     if (HasName(display, window, name))
         found->push_back(window);
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count))
-        return;
-    for (unsigned i = 0; i < count; ++i)
-        CollectByName(display, children[i], name, found);
-    if (children)
-        XFree(children);
+    for (Window child : Children(display, window))
+        CollectByName(display, child, name, found);
 }
 
 static std::vector<Window> WindowsByName(Display* display, const char* name)

@@ -48,33 +48,9 @@ struct RegValue {
     std::string type, data;
 };
 
-class InstallerUnderWine : public ::testing::Test {
+class InstallerUnderWine : public WineSessionTest {
 protected:
-    XvfbServer server = {};
-    Display* display = nullptr;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(StartXvfb(1024, 768, &server));
-        display = XOpenDisplay(server.name.c_str());
-        ASSERT_NE(display, nullptr);
-        TolerateVanishingWindows();
-    }
-
-    void TearDown() override
-    {
-        StopWine(server.name);
-        if (display)
-            XCloseDisplay(display);
-        StopXvfb(&server);
-    }
-
-    ExitResult Wine(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> argv = {"wine"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunProgram(WineCommand(argv), server.name, TIMEOUT_MS, WineEnvironment());
-    }
+    ExitResult Wine(const std::vector<std::string>& args) { return RunWine(args, TIMEOUT_MS); }
 
     // `wine reg ARGS`: its output, and its status in *status.
     std::string Reg(const std::vector<std::string>& args, int* status)
@@ -209,19 +185,12 @@ TEST_F(InstallerUnderWine, InstallsSilentlyRunsAndUninstallsLeavingNothing)
         << "Wirlo the screen saver, with a timeout where none was";
 
     // The installed saver, as the display settings start it for its settings.
-    pid_t saver = SpawnProgram(WineCommand({"wine", "C:\\windows\\system32\\wirlo.scr", "/c"}),
-                               server.name, WineEnvironment());
+    pid_t saver = StartWine({"C:\\windows\\system32\\wirlo.scr", "/c"});
     ASSERT_GT(saver, 0);
     Window dialog = WaitForViewableWindow(display, "Wirlo", TIMEOUT_MS);
-    EXPECT_NE(dialog, 0u) << "no configure dialog";
-    if (dialog) {
-        EXPECT_TRUE(FocusWindow(display, dialog, TIMEOUT_MS));
-        PressKey(display, "Return");
-    }
-    ExitResult configure = WaitExit(saver, TIMEOUT_MS);
-    if (!configure.finished)
-        KillProgram(saver);
-    EXPECT_TRUE(configure.finished && !configure.signalled);
+    ASSERT_NE(dialog, 0u) << "no configure dialog";
+    ExitResult configure = ReturnOnDialog(dialog, saver, TIMEOUT_MS);
+    EXPECT_TRUE(configure.finished && !configure.signalled) << "still running after Return";
     EXPECT_EQ(configure.code, 1);
 
     ASSERT_NO_FATAL_FAILURE(UninstallAndWait());

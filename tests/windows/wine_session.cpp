@@ -74,3 +74,45 @@ bool FocusWindow(Display* display, Window window, int timeoutMs)
         },
         timeoutMs);
 }
+
+void WineSessionTest::SetUp()
+{
+    ASSERT_TRUE(Open());
+    TolerateVanishingWindows();
+}
+
+void WineSessionTest::TearDown()
+{
+    if (server.pid > 0)
+        StopWine(server.name);
+    XSessionTest::TearDown();
+}
+
+pid_t WineSessionTest::StartWine(const std::vector<std::string>& argv)
+{
+    std::vector<std::string> line = {"wine"};
+    line.insert(line.end(), argv.begin(), argv.end());
+    return Start(WineCommand(line), WineEnvironment());
+}
+
+ExitResult WineSessionTest::RunWine(const std::vector<std::string>& argv, int timeoutMs)
+{
+    std::vector<std::string> line = {"wine"};
+    line.insert(line.end(), argv.begin(), argv.end());
+    return RunProgram(WineCommand(line), server.name, timeoutMs, WineEnvironment());
+}
+
+ExitResult WineSessionTest::ReturnOnDialog(Window dialog, pid_t process, int timeoutMs)
+{
+    constexpr int KEY_ANSWER_MS = 2000;
+    ExitResult result = {};
+    WaitFor(
+        [&] {
+            if (FocusWindow(display, dialog, KEY_ANSWER_MS))
+                PressKey(display, "Return");
+            result = WaitExit(process, KEY_ANSWER_MS);
+            return result.finished;
+        },
+        timeoutMs);
+    return result;
+}

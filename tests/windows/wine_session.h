@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/x_session.h"
+#include "tests/support/x_fixture.h"
 
 // The prefix: $WIRLO_WINE_PREFIX where that is set (another release's Wine
 // would upgrade this build's prefix, so it gets one of its own), else the
@@ -41,3 +41,21 @@ Window WaitForViewableWindow(Display* display, const char* name, int timeoutMs);
 // Gives window the keyboard focus, as a user's click would: without a
 // window manager nothing else does. False if it never takes it.
 bool FocusWindow(Display* display, Window window, int timeoutMs);
+
+// The X session of a test that runs Windows programs: Wine's processes of
+// the prefix are ended before the session's server goes, also when the
+// test fails half-way.
+class WineSessionTest : public XSessionTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // wine with argv, its streams on the prefix's log; ended at tear-down.
+    pid_t StartWine(const std::vector<std::string>& argv);
+    // wine with argv, waited for up to timeoutMs.
+    ExitResult RunWine(const std::vector<std::string>& argv, int timeoutMs);
+    // Focuses dialog and presses Return on it until process has ended, or
+    // timeoutMs has passed: a key that comes before Wine has made the dialog
+    // its foreground window goes nowhere.
+    ExitResult ReturnOnDialog(Window dialog, pid_t process, int timeoutMs);
+};

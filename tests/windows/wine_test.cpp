@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tests/windows/wine_session.h"
+#include "tests/support/x_tree.h"
 
 constexpr int TIMEOUT_MS = 120000;
 constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
@@ -36,20 +37,6 @@ constexpr int EXIT_REFUSED = 255;
 // for a loaded machine, and the rounds give a median worth reporting.
 constexpr int KILLED_HOST_LIMIT_MS = 5000;
 constexpr int KILLED_HOST_ROUNDS = 5;
-
-static void CollectDescendants(Display* display, Window window, std::vector<Window>* out)
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count))
-        return;
-    for (unsigned i = 0; i < count; ++i) {
-        out->push_back(children[i]);
-        CollectDescendants(display, children[i], out);
-    }
-    if (children)
-        XFree(children);
-}
 
 struct Box {
     int x, y, width, height;
@@ -88,35 +75,13 @@ static Box RootGeometry(Display* display, Window window)
     return {x, y, a.width, a.height};
 }
 
-class WineSaver : public ::testing::Test {
+class WineSaver : public WineSessionTest {
 protected:
-    XvfbServer server = {};
-    Display* display = nullptr;
     pid_t pid = 0;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(StartXvfb(SCREEN_WIDTH, SCREEN_HEIGHT, &server));
-        display = XOpenDisplay(server.name.c_str());
-        ASSERT_NE(display, nullptr);
-        TolerateVanishingWindows();
-    }
-
-    void TearDown() override
-    {
-        if (pid > 0 && !WaitExit(pid, 0).finished)
-            KillProgram(pid);
-        StopWine(server.name);
-        if (display)
-            XCloseDisplay(display);
-        StopXvfb(&server);
-    }
 
     void Start(const std::vector<std::string>& argv)
     {
-        std::vector<std::string> line = {"wine"};
-        line.insert(line.end(), argv.begin(), argv.end());
-        pid = SpawnProgram(WineCommand(line), server.name, WineEnvironment());
+        pid = StartWine(argv);
         ASSERT_GT(pid, 0);
     }
 
@@ -139,8 +104,8 @@ protected:
     // The most rainbow-coloured picture of any window on the display.
     int MostColourfulWindow()
     {
-        std::vector<Window> windows = {DefaultRootWindow(display)};
-        CollectDescendants(display, DefaultRootWindow(display), &windows);
+        std::vector<Window> windows = Descendants(display, DefaultRootWindow(display));
+        windows.push_back(DefaultRootWindow(display));
         int best = 0;
         for (Window w : windows) {
             Box box = RootGeometry(display, w);
@@ -159,25 +124,29 @@ protected:
     // None, with a failure, if it never does.
     Window StartPreviewHost()
     {
-        pid = SpawnProgram(WineCommand({"wine", PREVIEW_HOST, WindowsPath(WIRLO_SCR)}),
-                           server.name, WineEnvironment());
+        pid = StartWine({PREVIEW_HOST, WindowsPath(WIRLO_SCR)});
         Window host = WaitForWindow("Wirlo preview host");
         if (!host)
             return None;
-        Box hostBox = RootGeometry(display, host);
+        // Wine may map the host before it gives it its final size: the box
+        // to look in is the host's at each look, not at the first.
+        Box hostBox = {};
         if (WineShowsChildGlOnScreen()) {
-            int wanted = hostBox.width * hostBox.height / 1000;
-            if (WaitFor([&] { return ColourfulOnScreen(display, hostBox).inside > wanted; },
-                        TIMEOUT_MS))
+            if (WaitFor(
+                    [&] {
+                        hostBox = RootGeometry(display, host);
+                        int wanted = hostBox.width * hostBox.height / 1000;
+                        return ColourfulOnScreen(display, hostBox).inside > wanted;
+                    },
+                    TIMEOUT_MS))
                 return host;
             ADD_FAILURE() << "no knot on the screen inside the host";
             return None;
         }
         if (WaitFor(
                 [&] {
-                    std::vector<Window> windows;
-                    CollectDescendants(display, DefaultRootWindow(display), &windows);
-                    for (Window w : windows) {
+                    hostBox = RootGeometry(display, host);
+                    for (Window w : Descendants(display, DefaultRootWindow(display))) {
                         Box b = RootGeometry(display, w);
                         if (w != host && b.width == hostBox.width && b.height == hostBox.height)
                             return true;
@@ -186,7 +155,8 @@ protected:
                 },
                 TIMEOUT_MS))
             return host;
-        ADD_FAILURE() << "no GL window of the host's size";
+        ADD_FAILURE() << "no GL window of the host's size (" << hostBox.width << "x"
+                      << hostBox.height << ")";
         return None;
     }
 };
@@ -219,9 +189,10 @@ TEST_F(WineSaver, ConfigureShowsTheDialogAndReturnEndsItWithOne)
     Start({WIRLO_SCR, "/c"});
     Window dialog = WaitForWindow("Wirlo");
     ASSERT_NE(dialog, None);
-    EXPECT_TRUE(FocusWindow(display, dialog, TIMEOUT_MS));
-    PressKey(display, "Return");
-    EXPECT_EQ(ExpectExit("Return"), 1);
+    ExitResult ended = ReturnOnDialog(dialog, pid, TIMEOUT_MS);
+    pid = ended.finished ? 0 : pid;
+    EXPECT_TRUE(ended.finished && !ended.signalled) << "still running after Return";
+    EXPECT_EQ(ended.code, 1);
 }
 
 TEST_F(WineSaver, PreviewRunsInTheHostAndEndsWithZeroWhenTheHostGoes)
