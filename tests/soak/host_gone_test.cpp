@@ -157,8 +157,10 @@ std::function<bool(const XRequest&)> PointMatcher(StartUpPoint point, Window hos
     case FIRST_REQUEST:
         return [](const XRequest&) { return true; };
     case LIBRARY_LOOK:
-        // The first look at the host is the id check, the second the library's own.
-        *nth = 2;
+        // The first look at the host is the id check, the second the watch
+        // for its size changes taken at once after it, the third the
+        // library's own.
+        *nth = 3;
         return [host](const XRequest& r) {
             return r.major == X_GET_WINDOW_ATTRIBUTES && r.Card32(4) == host;
         };
