@@ -8,6 +8,7 @@
 
 // After gtest: Xlib defines None and Bool as macros.
 #include "tests/daemon/hosted_saver.h"
+#include "tests/support/hosted_modes.h"
 #include "tests/support/x_fixture.h"
 #include "tests/support/x_proxy.h"
 
@@ -33,23 +34,6 @@ constexpr int MAX_LOST = 3;
 // Requests that present a frame: MIT-SHM's ShmPutImage, the core PutImage
 // and GLX's SwapBuffers, whichever this Mesa uses on this server.
 constexpr int X_PUT_IMAGE = 72, SHM_PUT_IMAGE = 3, GLX_SWAP_BUFFERS = 11;
-
-struct HostedMode {
-    const char* name;
-    std::vector<std::string> args;  // the host's id follows, unless it is in the environment
-    bool idInEnvironment;           // $XSCREENSAVER_WINDOW
-};
-
-const HostedMode MODES[] = {
-    {"Preview", {"/p"}, false},
-    {"WindowId", {"-window-id"}, false},
-    {"RootInDaemonWindow", {"-root"}, true},
-};
-
-void PrintTo(const HostedMode& mode, std::ostream* out)
-{
-    *out << mode.name;
-}
 
 class HostResizedAtRequest : public XSessionTest,
                              public ::testing::WithParamInterface<HostedMode> {
@@ -81,14 +65,8 @@ protected:
 
     void StartThrough(const XProxy& proxy, Window host)
     {
-        const HostedMode& mode = GetParam();
-        std::vector<std::string> argv = {WirloPath()};
-        argv.insert(argv.end(), mode.args.begin(), mode.args.end());
-        std::vector<std::string> env;
-        if (mode.idInEnvironment)
-            env.push_back("XSCREENSAVER_WINDOW=" + std::to_string(host));
-        else
-            argv.push_back(std::to_string(host));
+        std::vector<std::string> argv, env;
+        HostedLine(GetParam(), WirloPath(), host, &argv, &env);
         saver = SpawnProgram(argv, proxy.name, env);
         ended = {};
     }
@@ -195,7 +173,7 @@ TEST_P(HostResizedAtRequest, SaverAndViewEndAtTheHostsFinalSize)
                 requests.load(), lost.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, HostResizedAtRequest, ::testing::ValuesIn(MODES),
+INSTANTIATE_TEST_SUITE_P(Modes, HostResizedAtRequest, ::testing::ValuesIn(HOSTED_MODES),
                          [](const ::testing::TestParamInfo<HostedMode>& info) {
                              return std::string(info.param.name);
                          });

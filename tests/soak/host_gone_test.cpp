@@ -2,6 +2,7 @@
 // start, and at chosen requests. The saver ends by itself, with 0 where the
 // end is a normal one.
 #include "tests/soak/bad_input.h"
+#include "tests/support/hosted_modes.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -126,18 +127,6 @@ INSTANTIATE_TEST_SUITE_P(Losses, HostGoneDuringStartUp, ::testing::ValuesIn(STAR
 enum StartUpPoint { FIRST_REQUEST, LIBRARY_LOOK, FIRST_GLX_REQUEST, OWN_WINDOW_MADE,
                     GL_CONTEXT_MADE, FIRST_MAP };
 
-struct HostedMode {
-    const char* name;
-    std::vector<std::string> args;  // the host's id follows, unless it is in the environment
-    bool idInEnvironment;           // $XSCREENSAVER_WINDOW
-};
-
-const HostedMode HOSTED_MODES[] = {
-    {"Preview", {"/p"}, false},
-    {"WindowId", {"-window-id"}, false},
-    {"RootInDaemonWindow", {"-root"}, true},
-};
-
 struct StartUpPointCase {
     const char* name;
     StartUpPoint point;
@@ -176,11 +165,6 @@ std::function<bool(const XRequest&)> PointMatcher(StartUpPoint point, Window hos
     return nullptr;
 }
 
-void PrintTo(const HostedMode& mode, std::ostream* out)
-{
-    *out << mode.name;
-}
-
 void PrintTo(const StartUpPointCase& point, std::ostream* out)
 {
     *out << point.name;
@@ -210,13 +194,8 @@ TEST_P(HostGoneAtRequest, EndsWithZeroOrOneLineAndMinusOne)
     };
     XProxy proxy;
     ASSERT_TRUE(StartXProxy(s.server.name, rule, &proxy));
-    std::vector<std::string> argv = {WirloPath()};
-    argv.insert(argv.end(), mode.args.begin(), mode.args.end());
-    std::vector<std::string> env;
-    if (mode.idInEnvironment)
-        env.push_back("XSCREENSAVER_WINDOW=" + std::to_string(host));
-    else
-        argv.push_back(std::to_string(host));
+    std::vector<std::string> argv, env;
+    HostedLine(mode, WirloPath(), host, &argv, &env);
     ProgramOutput output;
     ExitResult result = RunProgramCapturing(argv, proxy.name, WAIT_MS, &output, env);
     StopXProxy(&proxy);
