@@ -1,4 +1,5 @@
 #pragma once
+// Header-only: a table and two small functions, shared by the sweeps.
 
 // The ways a host window is handed to the saver: as a preview's handle, as
 // a hack's -window-id, and as a daemon's $XSCREENSAVER_WINDOW. Tests that
