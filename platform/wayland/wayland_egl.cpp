@@ -6,9 +6,13 @@
 #include "platform/wayland/wayland_window.h"
 
 #include <EGL/eglext.h>
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <ctime>
+#include <poll.h>
+#include <sys/resource.h>
 #include <wayland-egl.h>
 
 // As on X, one pixel format: double buffered, 8 bits a colour, and the
@@ -20,10 +24,14 @@ constexpr int MAX_CONFIGS = 256;
 // How long the compositor may leave a frame unanswered before the surface
 // counts as unseen: several of its refresh periods and of our frames.
 constexpr int64_t UNANSWERED_MS = 200;
+// The longest a signal can go unseen while a swap waits for that answer.
+constexpr int SIGNAL_SLICE_MS = 10;
 
 static EGLDisplay Display = EGL_NO_DISPLAY;
 static EGLConfig Config;
 static int EglState;  // 0 not set up yet, 1 ready, -1 failed
+// The compositor's answers to the frames' questions.
+static wl_event_queue* FrameQueue;
 
 WIRLO_PRINTF_FORMAT(1, 2)
 static void FailGl(const char* format, ...)
@@ -72,12 +80,27 @@ static bool ChooseConfig()
     return best >= 0;
 }
 
+// Mesa's EGL cannot load its driver within an address-space limit, and
+// says only that the display is not initialized: the limit is the likely
+// cause, named as the GLX side names it.
+static void SayNotInitialized(EGLint error)
+{
+    rlimit limit;
+    if (error == EGL_NOT_INITIALIZED && getrlimit(RLIMIT_AS, &limit) == 0 &&
+        limit.rlim_cur != RLIM_INFINITY)
+        FailGl("no OpenGL context: the GL library could not load its driver within the "
+               "address-space limit of %llu MB (RLIMIT_AS, ulimit -v)",
+               (unsigned long long)(limit.rlim_cur >> 20));
+    else
+        FailGl("EGL cannot be initialized on the Wayland display (error 0x%x)", error);
+}
+
 static bool SetUpEgl()
 {
     Display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, Wayland.display, nullptr);
     EGLint major = 0, minor = 0;
     if (Display == EGL_NO_DISPLAY || !eglInitialize(Display, &major, &minor)) {
-        FailGl("EGL cannot be initialized on the Wayland display (error 0x%x)", eglGetError());
+        SayNotInitialized(eglGetError());
         return false;
     }
     if (!eglBindAPI(EGL_OPENGL_API)) {
@@ -207,11 +230,51 @@ static void OnFrameDone(void* data, wl_callback* callback, uint32_t)
 
 static const wl_callback_listener FRAME_LISTENER = {OnFrameDone};
 
-static int64_t NowMs()
+int WaylandDispatchFrameAnswers()
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    if (!FrameQueue)
+        return 0;
+    int dispatched = wl_display_dispatch_queue_pending(Wayland.display, FrameQueue);
+    if (dispatched < 0)
+        WaylandLostCompositor();
+    return dispatched;
+}
+
+// Waits until the compositor has answered the last frame's question, and
+// says whether it has: not once it has left it unanswered for
+// UNANSWERED_MS, nor once a signal has come. Mesa's swap would itself wait
+// for a buffer the compositor is done with, for as long as a stopped one
+// takes and deaf to signals; with one frame in flight one is always free.
+// Only the frames' answers are taken meanwhile, on a queue of their own:
+// nothing else reaches the portable half in the middle of a frame.
+static bool FrameAnswered(WaylandRecord& top)
+{
+    wl_display* display = Wayland.display;
+    while (top.frame) {
+        if (wl_display_prepare_read_queue(display, FrameQueue) != 0) {
+            WaylandDispatchFrameAnswers();
+            continue;
+        }
+        int64_t left = top.frameAskedMs + UNANSWERED_MS - WaylandNowMs();
+        if (left <= 0 || USER_SERVICES.signalCaught()) {
+            wl_display_cancel_read(display);
+            return false;
+        }
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            WaylandLostCompositor();
+        }
+        // A signal that comes just before the poll is seen after a slice.
+        pollfd fd = {wl_display_get_fd(display), POLLIN, 0};
+        if (poll(&fd, 1, (int)std::min<int64_t>(left, SIGNAL_SLICE_MS)) > 0) {
+            if (wl_display_read_events(display) < 0)
+                WaylandLostCompositor();
+        } else {
+            wl_display_cancel_read(display);
+        }
+        WaylandDispatchFrameAnswers();
+    }
+    return true;
 }
 
 BOOL WaylandSwapBuffers(HWND hwnd)
@@ -220,18 +283,21 @@ BOOL WaylandSwapBuffers(HWND hwnd)
     if (!top || !top->eglSurface)
         return FALSE;
     // A compositor that is only slow for a moment still gets every frame;
-    // one that has not asked for this long has stopped asking.
-    if (top->frame && NowMs() - top->frameAskedMs > UNANSWERED_MS) {
-        WaylandReportViewable(*top, false);
+    // one that has not asked for this long has stopped asking. A signal
+    // ends the wait, and the frame is not shown: the loop ends next.
+    if (!FrameAnswered(*top)) {
+        if (!USER_SERVICES.signalCaught())
+            WaylandReportViewable(*top, false);
         return TRUE;
     }
     // Asked before the swap, whose commit carries it; one question at a
     // time, as the compositor answers them all with its next frame.
-    if (!top->frame) {
-        top->frame = wl_surface_frame(top->surface);
-        top->frameAskedMs = NowMs();
-        wl_callback_add_listener(top->frame, &FRAME_LISTENER, top->hwnd);
-    }
+    if (!FrameQueue)
+        FrameQueue = wl_display_create_queue(Wayland.display);
+    top->frame = wl_surface_frame(top->surface);
+    wl_proxy_set_queue((wl_proxy*)top->frame, FrameQueue);
+    top->frameAskedMs = WaylandNowMs();
+    wl_callback_add_listener(top->frame, &FRAME_LISTENER, top->hwnd);
     if (!eglSwapBuffers(Display, top->eglSurface)) {
         if (wl_display_get_error(Wayland.display))
             WaylandLostCompositor();
@@ -255,6 +321,9 @@ void WaylandReleaseSurface(WaylandRecord& top)
 
 void WaylandTerminateEgl()
 {
+    if (FrameQueue)
+        wl_event_queue_destroy(FrameQueue);
+    FrameQueue = nullptr;
     if (EglState > 0)
         eglTerminate(Display);
     Display = EGL_NO_DISPLAY;

@@ -157,8 +157,15 @@ int main(int argc, char** argv)
     if (X11TooFewDescriptors())
         return 1;
     X11FitRenderThreadsToLimits();
-    if (RunsNatively(args) && WaylandConnect())
+    switch (RunsNatively(args) ? WaylandConnect() : WAYLAND_ABSENT) {
+    case WAYLAND_CONNECTED:
         return RunOnWayland(args);
+    case WAYLAND_REFUSED:
+        USER_SERVICES.endBySignal();
+        return 1;
+    case WAYLAND_ABSENT:
+        break;
+    }
     X11CatchLostServer();
     if (!X11OpenDisplay(args.display)) {
         SayDisplayUnreachable(args.display);
