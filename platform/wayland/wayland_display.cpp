@@ -15,7 +15,6 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
-#include <unistd.h>
 
 WaylandGlobals Wayland;
 
@@ -252,9 +251,8 @@ void WaylandDisconnect()
 
 void WaylandLostCompositor()
 {
-    if (LibraryLine[0])
-        ReportLine("lost the connection to the Wayland compositor: %s", LibraryLine);
-    else
-        ReportLine("lost the connection to the Wayland compositor");
-    _exit(1);
+    static char peer[sizeof LibraryLine + 32];
+    std::snprintf(peer, sizeof peer, "the Wayland compositor%s%s", LibraryLine[0] ? ": " : "",
+                  LibraryLine);
+    USER_SERVICES.connectionLost(peer);
 }

@@ -40,10 +40,11 @@ WaylandConnection WaylandConnect();
 void WaylandDisconnect();
 
 // A request or event failed on the connection: the compositor is gone or
-// closed it. One line, with what libwayland said of it, and the process
-// ends with 1, as for a lost X server: nothing of what it had can be
-// released through the connection any more.
-[[noreturn]] void WaylandLostCompositor();
+// closed it. Told to the portable half, with what libwayland said of it,
+// and the portable half says so in one line and ends the run with 1, as for
+// a lost X server; the calls on the dead connection that follow fail
+// quietly.
+void WaylandLostCompositor();
 
 // The monotonic clock, in milliseconds: what the driver's waits are bounded by.
 int64_t WaylandNowMs();

@@ -170,8 +170,10 @@ static bool MakeSurface(WaylandRecord& top)
 {
     if (top.eglSurface)
         return true;
-    top.eglWindow = wl_egl_window_create(top.surface, top.width > 0 ? top.width : 1,
-                                         top.height > 0 ? top.height : 1);
+    int width, height;
+    WaylandSurfaceSize(top, &width, &height);
+    top.eglWindow = wl_egl_window_create(top.surface, width > 0 ? width : 1,
+                                         height > 0 ? height : 1);
     if (!top.eglWindow)
         return false;
     top.eglSurface = eglCreateWindowSurface(Display, Config, (EGLNativeWindowType)top.eglWindow,
@@ -235,42 +237,45 @@ int WaylandDispatchFrameAnswers()
     if (!FrameQueue)
         return 0;
     int dispatched = wl_display_dispatch_queue_pending(Wayland.display, FrameQueue);
-    if (dispatched < 0)
-        WaylandLostCompositor();
-    return dispatched;
+    if (dispatched >= 0)
+        return dispatched;
+    WaylandLostCompositor();
+    return 0;
 }
 
 // Waits until the compositor has answered the last frame's question, and
 // says whether it has: not once it has left it unanswered for
-// UNANSWERED_MS, nor once a signal has come. Mesa's swap would itself wait
-// for a buffer the compositor is done with, for as long as a stopped one
-// takes and deaf to signals; with one frame in flight one is always free.
-// Only the frames' answers are taken meanwhile, on a queue of their own:
-// nothing else reaches the portable half in the middle of a frame.
+// UNANSWERED_MS, nor once a signal has come or the connection is lost.
+// Mesa's swap would itself wait for a buffer the compositor is done with,
+// for as long as a stopped one takes and deaf to signals; with one frame in
+// flight one is always free. Only the frames' answers are taken meanwhile,
+// on a queue of their own: nothing else reaches the portable half in the
+// middle of a frame.
 static bool FrameAnswered(WaylandRecord& top)
 {
     wl_display* display = Wayland.display;
     while (top.frame) {
+        if (wl_display_get_error(display))
+            return false;
         if (wl_display_prepare_read_queue(display, FrameQueue) != 0) {
             WaylandDispatchFrameAnswers();
             continue;
         }
         int64_t left = top.frameAskedMs + UNANSWERED_MS - WaylandNowMs();
-        if (left <= 0 || USER_SERVICES.signalCaught()) {
+        bool lost = wl_display_flush(display) < 0 && errno != EAGAIN;
+        if (lost || left <= 0 || USER_SERVICES.signalCaught()) {
             wl_display_cancel_read(display);
+            if (lost)
+                WaylandLostCompositor();
             return false;
-        }
-        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            WaylandLostCompositor();
         }
         // A signal that comes just before the poll is seen after a slice.
         pollfd fd = {wl_display_get_fd(display), POLLIN, 0};
-        if (poll(&fd, 1, (int)std::min<int64_t>(left, SIGNAL_SLICE_MS)) > 0) {
-            if (wl_display_read_events(display) < 0)
-                WaylandLostCompositor();
-        } else {
+        if (poll(&fd, 1, (int)std::min<int64_t>(left, SIGNAL_SLICE_MS)) <= 0) {
             wl_display_cancel_read(display);
+        } else if (wl_display_read_events(display) < 0) {
+            WaylandLostCompositor();
+            return false;
         }
         WaylandDispatchFrameAnswers();
     }
@@ -286,7 +291,7 @@ BOOL WaylandSwapBuffers(HWND hwnd)
     // one that has not asked for this long has stopped asking. A signal
     // ends the wait, and the frame is not shown: the loop ends next.
     if (!FrameAnswered(*top)) {
-        if (!USER_SERVICES.signalCaught())
+        if (!USER_SERVICES.signalCaught() && !wl_display_get_error(Wayland.display))
             WaylandReportViewable(*top, false);
         return TRUE;
     }
