@@ -15,7 +15,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 // The two interfaces of the virtual-keyboard protocol that this uses,
-// written out here rather than generated, as tests/support/seat_pointer.cpp
+// written out here rather than generated, as seat_pointer.cpp
 // does for the pointer's.
 static const wl_message KEYBOARD_REQUESTS[] = {
     {"keymap", "uhu", nullptr},
