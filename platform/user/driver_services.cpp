@@ -7,7 +7,7 @@
 
 // The null services: no signal ever comes, no failure ends the loop, the
 // module has no icon, no window has a size, no handlers can be installed,
-// and there is no signal to end by.
+// and there is no signal to end by nor pipe to wait on.
 
 static bool NullSignalCaught()
 {
@@ -36,6 +36,11 @@ static bool NullInstallSignalHandlers()
 
 static void NullEndBySignal() { }
 
+static int NullSignalPipe()
+{
+    return -1;
+}
+
 // In the order of the members; a member left out here is a warning
 // (missing initializer), and so an error in the developers' build.
 static const UserServices NULL_USER_SERVICES = {
@@ -45,6 +50,7 @@ static const UserServices NULL_USER_SERVICES = {
     NullClientSize,
     NullInstallSignalHandlers,
     NullEndBySignal,
+    NullSignalPipe,
 };
 
 static bool SignalCaught()
@@ -77,6 +83,7 @@ static UserServices Services()
     s.clientSize = ClientSize;
     s.installSignalHandlers = UserInstallSignalHandlers;
     s.endBySignal = UserEndBySignal;
+    s.signalPipe = UserSignalPipe;
     return s;
 }
 

@@ -2,6 +2,7 @@
 // the command line read once into what it asks for, the answers that need
 // no display, and then the window system, its driver and the library's run.
 #include "platform/daemon_args.h"
+#include "platform/idle/idle_watch.h"
 #include "platform/report.h"
 #include "platform/scrnsave.h"
 #include "platform/user/driver_services.h"
@@ -154,6 +155,11 @@ int main(int argc, char** argv)
     int status;
     if (AnswerWithoutDisplay(args, &status))
         return status;
+    if (args.kind == DAEMON_HOST_IDLE) {
+        status = IdleWatch(args.idleSeconds, USER_SERVICES.signalPipe());
+        USER_SERVICES.endBySignal();
+        return status;
+    }
     if (X11TooFewDescriptors())
         return 1;
     X11FitRenderThreadsToLimits();
