@@ -163,13 +163,14 @@ TEST_F(Idle, RunsNoSaverWhileIdleIsInhibited)
 struct SignalCase {
     const char* name;
     int number;
+    bool inOrder;  // the watch ends its saver before it ends itself
 };
 
 const SignalCase SIGNAL_CASES[] = {
-    {"Sigterm", SIGTERM},
-    {"Sigint", SIGINT},
-    // The saver's parent-death signal: no release by the watch at all.
-    {"Sigkill", SIGKILL},
+    {"Sigterm", SIGTERM, true},
+    {"Sigint", SIGINT, true},
+    // The saver's parent-death signal ends it, after the watch.
+    {"Sigkill", SIGKILL, false},
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out)
@@ -189,6 +190,9 @@ TEST_P(IdleSignal, EndsTheWatchAndItsSaverAndLeavesNothing)
     ASSERT_TRUE(result.finished);
     EXPECT_TRUE(result.signalled);
     EXPECT_EQ(result.code, GetParam().number);
+    if (GetParam().inOrder) {
+        EXPECT_TRUE(Gone(saver)) << "the watch ended before its saver";
+    }
     EXPECT_TRUE(WaitFor([&] { return Gone(saver); }, EXIT_TIMEOUT_MS));
     EXPECT_TRUE(WaitFor([&] { return !SaverWindowShows(); }, EXIT_TIMEOUT_MS));
     EXPECT_EQ(Said(), "");
@@ -257,7 +261,8 @@ const RefusalCase REFUSAL_CASES[] = {
      "time\n"},
     {"NoCompositor",
      [](Weston&, std::vector<std::string>* env) {
-         *env = {"XDG_RUNTIME_DIR=/nonexistent", "WAYLAND_DISPLAY=wayland-none"};
+         // Outside a session: libwayland has a line of its own for that.
+         *env = {"XDG_RUNTIME_DIR=", "WAYLAND_DISPLAY=wayland-none"};
          return true;
      },
      "wirlo: cannot connect to the Wayland compositor \"wayland-none\"\n"},
