@@ -50,8 +50,9 @@ LINT="lintian systemd"
 # A Wayland session for the end-to-end tests: sway headless with its
 # XWayland, grim to read the output back, wtype for keys, libwayland-client
 # for the seat's virtual pointer; xhost lets the test process into that
-# XWayland; weston, a compositor with no idle protocol, for the idle watch.
-WAYLAND="sway xwayland grim wtype libwayland-dev x11-xserver-utils weston"
+# XWayland; nlohmann's JSON library (header-only) reads swaymsg's replies;
+# weston, a compositor with no idle protocol, for the idle watch.
+WAYLAND="sway xwayland grim wtype libwayland-dev x11-xserver-utils nlohmann-json3-dev weston"
 # The Debian 13 stage's root, made with Debian's own tool.
 DEBIAN13="debootstrap"
 
