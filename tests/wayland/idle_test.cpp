@@ -35,28 +35,13 @@ constexpr int SAVER_TIMEOUT_MS = IDLE_MS + 30000;
 // Without its inhibitor the saver would have shown twice over in this time.
 constexpr int INHIBITED_MS = 3 * IDLE_MS;
 
-const char* const SAVER_TITLE = "\"name\":\"Screen Saver\"";
+const char* const SAVER_TITLE = "Screen Saver";
 
 using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// sway's JSON without the spaces and line breaks between its tokens.
-std::string Compact(const std::string& json)
-{
-    std::string out;
-    bool inString = false;
-    for (size_t i = 0; i < json.size(); ++i) {
-        char c = json[i];
-        if (c == '"' && (i == 0 || json[i - 1] != '\\'))
-            inString = !inString;
-        if (inString || (c != ' ' && c != '\n' && c != '\t'))
-            out += c;
-    }
-    return out;
 }
 
 // The children of a process, from /proc.
@@ -97,10 +82,13 @@ protected:
         return watch;
     }
 
-    bool SaverWindowShows()
+    bool WindowShows(const char* title)
     {
-        return Compact(sway.Query("get_tree")).find(SAVER_TITLE) != std::string::npos;
+        nlohmann::json tree = sway.QueryJson("get_tree");
+        return FindSwayNode(tree, "name", title) != nullptr;
     }
+
+    bool SaverWindowShows() { return WindowShows(SAVER_TITLE); }
 
     // The watch's saver, once it runs and its window is on the output.
     pid_t WaitForSaver(int timeoutMs = SAVER_TIMEOUT_MS)
@@ -149,9 +137,7 @@ TEST_F(Idle, RunsTheSaverAfterEachIdlePeriodUntilAKeyEndsIt)
 TEST_F(Idle, RunsNoSaverWhileIdleIsInhibited)
 {
     pid_t window = sway.Start({wirlo, "-window"});
-    ASSERT_TRUE(WaitFor([&] { return Compact(sway.Query("get_tree")).find("\"name\":\"Wirlo\"") !=
-                                     std::string::npos; },
-                        START_TIMEOUT_MS));
+    ASSERT_TRUE(WaitFor([&] { return WindowShows("Wirlo"); }, START_TIMEOUT_MS));
     ASSERT_TRUE(sway.Command("[title=\"^Wirlo$\"] inhibit_idle open"));
     ASSERT_GT(StartWatch(), 0);
     EXPECT_FALSE(WaitFor([&] { return !Children(watch).empty(); }, INHIBITED_MS));
