@@ -68,4 +68,5 @@ const UserServices USER_SERVICES = {
     UserConnectionLost,
     UserInstallSignalHandlers,
     UserEndBySignal,
+    UserSignalPipe,
 };
