@@ -69,4 +69,5 @@ const UserServices USER_SERVICES = {
     UserConnectionLost,
     UserInstallSignalHandlers,
     UserEndBySignal,
+    UserSignalPipe,
 };

@@ -50,6 +50,10 @@ struct UserServices {
     // False where the signal pipe cannot be made (errno says why).
     bool (*installSignalHandlers)();
     void (*endBySignal)();
+    // Readable once SIGTERM or SIGINT has come, for a wait of the process
+    // entry's own outside the message loop (the idle watch's); -1 without
+    // handlers.
+    int (*signalPipe)();
 };
 
 // The subset's own answers, one for each member.

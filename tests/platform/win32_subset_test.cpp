@@ -1,6 +1,6 @@
 // The Win32 subset over X, inside the test process, against a private Xvfb:
 // what a window procedure written for Windows relies on.
-#include "tests/platform/in_process_server.h"
+#include "tests/support/in_process_server.h"
 #include "tests/support/recording_window.h"
 
 #include "platform/user/timers.h"
