@@ -6,7 +6,6 @@
 #include "platform/wayland/wayland_input.h"
 #include "xdg-shell-client-protocol.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
@@ -27,8 +26,6 @@ constexpr uint32_t OUTPUT_VERSION = 2;
 // How long a compositor may take to answer a new client: far more than a
 // loaded one needs, little enough that a hung one is soon told.
 constexpr int FIRST_ANSWER_MS = 5000;
-// The longest a signal can go unseen while we wait for it.
-constexpr int SIGNAL_SLICE_MS = 10;
 
 static uint32_t Version(uint32_t offered, uint32_t wanted)
 {
@@ -174,14 +171,15 @@ static Answer Roundtrip(wl_display* display, int64_t deadlineMs)
             continue;
         }
         int64_t left = deadlineMs - WaylandNowMs();
-        if ((wl_display_flush(display) < 0 && errno != EAGAIN) || left <= 0 ||
-            USER_SERVICES.signalCaught()) {
+        bool broken = wl_display_flush(display) < 0 && errno != EAGAIN;
+        if (broken || left <= 0 || USER_SERVICES.signalCaught()) {
             wl_display_cancel_read(display);
-            return left <= 0 ? SILENT : USER_SERVICES.signalCaught() ? INTERRUPTED : BROKEN;
+            return broken ? BROKEN : left <= 0 ? SILENT : INTERRUPTED;
         }
-        // A signal that comes just before the poll is seen after a slice.
-        pollfd fd = {wl_display_get_fd(display), POLLIN, 0};
-        if (poll(&fd, 1, (int)std::min<int64_t>(left, SIGNAL_SLICE_MS)) > 0) {
+        // The signal pipe stays readable once a signal has come.
+        pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0},
+                         {USER_SERVICES.signalPipe(), POLLIN, 0}};
+        if (poll(fds, 2, (int)left) > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
             if (wl_display_read_events(display) < 0)
                 return BROKEN;
         } else {

@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_input.h"
 
 #include "platform/user/message_queue.h"
+#include "platform/user/own_window.h"
 #include "platform/wayland/wayland_cover.h"
 #include "platform/wayland/wayland_records.h"
 #include "platform/wayland/wayland_window.h"
@@ -11,8 +12,6 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
-constexpr int HTCLIENT = 1;
-constexpr int WHEEL_DELTA = 120;
 // X's key codes are the kernel's plus 8, and so are xkbcommon's.
 constexpr uint32_t XKB_KEYCODE_OFFSET = 8;
 
@@ -187,7 +186,7 @@ static bool IsCloseKey(uint32_t key)
     if (!KeyState)
         return key == KEY_ESC || key == KEY_Q;
     xkb_keysym_t symbol = xkb_state_key_get_one_sym(KeyState, key + XKB_KEYCODE_OFFSET);
-    return symbol == XKB_KEY_Escape || symbol == XKB_KEY_q || symbol == XKB_KEY_Q;
+    return UserClosesOwnWindow(symbol);
 }
 
 static void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state)
