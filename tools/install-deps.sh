@@ -15,13 +15,16 @@ fi
 # compiles saver/wirlo.rc for Linux too (mingw-w64-common has the headers it
 # includes). The Wayland driver: libwayland-client and wayland-egl
 # (libwayland-dev, which brings wayland-scanner), the protocols' XML it
-# generates code from, EGL, and xkbcommon, which reads the compositor's keymap.
+# generates code from, EGL, xkbcommon, which reads the compositor's keymap,
+# and libdecor with its plugin, which decorates -window where the compositor
+# will not.
 # The idle watch: sd-bus (libsystemd-dev) for GNOME's idle time, and KDE's
 # idle protocol's XML (plasma-wayland-protocols).
 BASE="cmake g++ make pkg-config libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
       libx11-dev libxft-dev libxrandr-dev fontconfig fonts-dejavu-core
       binutils-mingw-w64-x86-64 mingw-w64-common
       libwayland-dev wayland-protocols libegl-dev libxkbcommon-dev
+      libdecor-0-dev libdecor-0-plugin-1-cairo
       libsystemd-dev plasma-wayland-protocols"
 # make run without a display: a private X server and its screenshot.
 RUN_HEADLESS="xvfb x11-apps imagemagick"
