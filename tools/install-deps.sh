@@ -42,13 +42,15 @@ MATE="mate-screensaver x11-utils"
 # make package: dpkg-buildpackage itself (the rest of the Debian build is
 # Build-Depends) and the Windows installer (makensis).
 PACKAGE="dpkg-dev fakeroot nsis"
-# The suite lints the .deb, and runs the package's own tests with
-# autopkgtest in roots that debootstrap makes (the Debian 13 stage too).
-DEBIAN="lintian autopkgtest debootstrap"
+# The suite lints the .deb, checks the idle watch's user unit with
+# systemd-analyze, and runs the package's own tests with autopkgtest in
+# roots that debootstrap makes (the Debian 13 stage too).
+DEBIAN="lintian systemd autopkgtest debootstrap"
 # A Wayland session for the end-to-end tests, beside the package's own
 # (sway, grim): its XWayland, wtype for keys; xhost lets the test process
-# into that XWayland.
-WAYLAND="xwayland wtype x11-xserver-utils"
+# into that XWayland; nlohmann's JSON library (header-only) reads swaymsg's
+# replies; weston, a compositor with no idle protocol, for the idle watch.
+WAYLAND="xwayland wtype x11-xserver-utils nlohmann-json3-dev weston"
 
 # The values of field $2 in every paragraph of the deb822 file $1 (in the
 # paragraph whose Tests field names $3, when given), joined by commas.

@@ -1,13 +1,12 @@
 #include "platform/wayland/wayland_display.h"
 
-#include "platform/report.h"
+#include "platform/user/driver_services.h"
 #include "platform/wayland/wayland_egl.h"
 #include "platform/wayland/wayland_input.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 WaylandGlobals Wayland;
 
@@ -125,6 +124,5 @@ void WaylandDisconnect()
 
 void WaylandLostCompositor()
 {
-    ReportLine("lost the connection to the Wayland compositor");
-    _exit(1);
+    USER_SERVICES.connectionLost("the Wayland compositor");
 }
