@@ -178,12 +178,14 @@ static void OnKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*)
 }
 
 // What closes -window's own window, as it closes a hack's: by the symbol,
-// whatever the layout.
-static bool IsCloseKey(uint32_t keycode)
+// whatever the layout. Without a keymap (the compositor's failed to
+// compile) the kernel's key is all there is, and Escape and Q stand where a
+// US layout has them.
+static bool IsCloseKey(uint32_t key)
 {
     if (!KeyState)
-        return keycode == KEY_ESC;
-    xkb_keysym_t symbol = xkb_state_key_get_one_sym(KeyState, keycode);
+        return key == KEY_ESC || key == KEY_Q;
+    xkb_keysym_t symbol = xkb_state_key_get_one_sym(KeyState, key + XKB_KEYCODE_OFFSET);
     return UserClosesOwnWindow(symbol);
 }
 
@@ -196,7 +198,7 @@ static void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_
     if (!r)
         return;
     if (r->host) {
-        if (IsCloseKey(keycode))
+        if (IsCloseKey(key))
             WaylandCloseOwnWindow();
         return;
     }
