@@ -19,8 +19,7 @@ struct xdg_toplevel;
 struct wl_egl_window;
 
 struct WaylandRecord {
-    HWND hwnd;        // null: free slot
-    int pixelFormat;  // set on its device context; 0 not yet
+    HWND hwnd;  // null: free slot
     bool host;          // -window's top-level: not the portable half's, it hosts a preview
     bool fullScreen;    // a top-level over the first output, the others covered
 
