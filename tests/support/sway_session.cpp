@@ -399,11 +399,14 @@ static bool ReadPpm(const std::string& data, Picture* picture)
     return true;
 }
 
-bool SwaySession::Screenshot(Picture* picture)
+bool SwaySession::Screenshot(Picture* picture, bool withCursor)
 {
     std::string path = dir + "/screen.ppm";
     unlink(path.c_str());
-    return Succeeded(Run({"grim", "-t", "ppm", path})) && ReadPpm(ReadFile(path), picture);
+    std::vector<std::string> argv = {"grim", "-t", "ppm", path};
+    if (withCursor)
+        argv.insert(argv.begin() + 1, "-c");
+    return Succeeded(Run(argv)) && ReadPpm(ReadFile(path), picture);
 }
 
 bool SwaySession::TypeKey(const std::string& keyName)

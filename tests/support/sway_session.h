@@ -82,8 +82,9 @@ public:
     // swaymsg -t type (get_tree, get_outputs...): the JSON, empty on failure.
     std::string Query(const std::string& type);
 
-    // The output as it is now, read back with grim.
-    bool Screenshot(Picture* picture);
+    // The outputs as they are now, read back with grim: the whole layout,
+    // with the cursor drawn in where withCursor.
+    bool Screenshot(Picture* picture, bool withCursor = false);
 
     // Input through the seat, as a user's: a key by its XKB name ("a",
     // "Escape", "Shift_L") pressed and released through wtype's virtual
