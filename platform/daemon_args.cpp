@@ -1,5 +1,6 @@
 #include "platform/daemon_args.h"
 
+#include "platform/report.h"
 #include "platform/saver_args.h"
 
 #include <cstdio>
@@ -258,4 +259,12 @@ DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEn
         }
     }
     return ResolveTarget(args, root, windowId, hostEnv);
+}
+
+SaverArgs OwnWindowArgs(uint32_t window)
+{
+    if (window)
+        return PreviewArgs(window);
+    ReportLine("cannot create a window of its own");
+    return RefusedArgs();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The process's command line on X, read once into what it asks for: the
+// The process's command line on Linux, read once into what it asks for: the
 // command line of an X screen-saver hack, as daemons (XScreenSaver,
 // xsecurelock, MATE's) and their settings programs start one and as users
 // run one by hand ("-root" with $XSCREENSAVER_WINDOW, "-window-id ID",
@@ -60,6 +60,11 @@ bool ParseWindowId(const char* text, uint32_t* window);
 // it is refused. A hack's line is read whole, -display among its options;
 // so is -display alone, which opens a window of its own.
 DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEnv);
+
+// What the library runs in -window's own window, which a driver has made
+// (0 where it could not): a preview in it, or, after one line saying the
+// window could not be made, a run the library refuses.
+SaverArgs OwnWindowArgs(uint32_t window);
 
 // The usage's first line, which a refused option is followed by.
 extern const char USAGE_SYNOPSIS[];

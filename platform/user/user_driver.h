@@ -4,9 +4,9 @@
 // half decides what a window, a message or a timer means; a driver only
 // does what a native window system must: make and show windows, turn native
 // events into messages (through PostMessage and the User* functions of
-// platform/user/window.h), wait, and give GL. The X11 driver fills one
-// table (platform/x11/x11_driver.cpp); the portable half's tests fill one
-// of their own. Members with a Win32 name do what that function does for
+// platform/user/window.h), wait, and give GL. Each driver fills one
+// table (platform/x11/x11_driver.cpp, platform/wayland/wayland_driver.cpp);
+// the portable half's tests fill one of their own. Members with a Win32 name do what that function does for
 // windows that are not ours, or for anything native.
 //
 // A driver keeps what it needs of each native window in records of its
@@ -105,7 +105,8 @@ struct UserDriver {
 // Does nothing and fails everything; the start of every driver's table.
 extern const UserDriver NULL_USER_DRIVER;
 
-// The driver every later call goes to; set once, before WinMain (null: none).
+// The driver every later call goes to; set once, before the library runs
+// (null: none).
 void UseDriver(const UserDriver* driver);
 // Called with no driver installed, it says so in one line on stderr and
 // aborts: a program that forgot UseDriver has nothing to run on.

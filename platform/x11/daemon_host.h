@@ -18,12 +18,5 @@
 // unusable command line.
 SaverArgs X11ResolveHost(const DaemonArgs& args);
 
-// The screen saver's own preview line (/p, /l) naming the root window: as
-// for a hack, the root is the desktop, and the line written into line is a
-// preview in the window that -root makes there, following its size (or
-// "/p", which the library refuses, where that window cannot be made, said on
-// stderr). False, with line untouched, for any other command line.
-bool ResolveRootPreview(const char* commandLine, char* line, size_t size);
-
 // Why window cannot hold the saver's windows, or null if it can.
 const char* X11HostProblem(Window window);

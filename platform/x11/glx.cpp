@@ -251,7 +251,7 @@ BOOL X11SwapBuffers(HWND hwnd)
 {
     if (!hwnd)
         return FALSE;
-    if (X11ShowFps) {
+    if (X11FpsLineShown()) {
         SIZE size = {0, 0};
         USER_SERVICES.clientSize(hwnd, &size);
         X11DrawFpsLine(size.cx, size.cy);

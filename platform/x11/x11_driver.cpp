@@ -1,5 +1,7 @@
 #include "platform/x11/x11_driver.h"
 
+#include "platform/x11/connection.h"
+#include "platform/x11/daemon_host.h"
 #include "platform/x11/dialog.h"
 #include "platform/x11/find_window.h"
 #include "platform/x11/foreground.h"
@@ -46,3 +48,5 @@ static UserDriver X11Driver()
 }
 
 const UserDriver X11_DRIVER = X11Driver();
+
+const WindowSystem X11_WINDOW_SYSTEM = {X11Connect, X11ResolveHost, X11Disconnect, &X11_DRIVER};

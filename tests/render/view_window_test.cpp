@@ -251,10 +251,10 @@ TEST_F(SaverView, TheFrameRateLineTouchesOnlyItsCornerAndLeavesNoTrace)
 {
     const float phase = 0.25f;
     auto FrameAt = [&](bool fps) {
-        X11ShowFps = fps;
+        X11ShowFpsLine(fps);
         AnimPhase = phase;
         Tick();
-        X11ShowFps = false;
+        X11ShowFpsLine(false);
         return Shown();
     };
     Picture plain = FrameAt(false);

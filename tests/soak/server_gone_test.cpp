@@ -172,7 +172,7 @@ TEST_P(ServerGoneAtEachRequest, EndsWithOneAndTheLine)
         GTEST_SKIP() << "everything else held; at request" << mesaCrashes
                      << " (its look for MIT-SHM) this Mesa's libGLX dereferences the empty "
                         "reply (check_xshm, under glXGetConfig): only Mesa can mend that, "
-                        "see the README";
+                        "see docs/mesa.md";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ServerGoneAtEachRequest, ::testing::ValuesIn(LOSS_MODES),

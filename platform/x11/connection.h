@@ -1,0 +1,12 @@
+#pragma once
+
+// The X11 driver's part in the process entry's list of window systems
+// (platform/x11/x11_driver.h): connecting for a command line and letting go.
+
+#include "platform/daemon_args.h"
+
+// Opens the display the line names (-display, or $DISPLAY), with the error
+// handlers installed and the line's -fps taken; where the display cannot be
+// opened, one line saying why and false.
+bool X11Connect(const DaemonArgs& args);
+void X11Disconnect();
