@@ -3,6 +3,7 @@
 #include "platform/report.h"
 #include "platform/wayland/wayland_egl.h"
 #include "platform/wayland/wayland_input.h"
+#include "platform/wayland/wayland_one_saver.h"
 #include "platform/wayland/wayland_outputs.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -128,6 +129,7 @@ void WaylandDisconnect()
     if (!Wayland.display)
         return;
     WaylandTerminateEgl();
+    WaylandLeavePlace();
     WaylandReleaseSeats();
     WaylandReleaseOutputs();
     wl_display_flush(Wayland.display);

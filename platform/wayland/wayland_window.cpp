@@ -113,10 +113,11 @@ static void Rescale(WaylandRecord& top)
         TakeSize(top, width, height);
 }
 
+// A surface not configured yet takes its scale with its first configure.
 static void RescaleAll()
 {
     for (WaylandRecord& r : WaylandWindows)
-        if (r.hwnd && r.surface)
+        if (r.hwnd && r.surface && r.configured)
             Rescale(r);
 }
 

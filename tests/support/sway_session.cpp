@@ -414,19 +414,21 @@ bool SwaySession::TypeKey(const std::string& keyName)
     return Succeeded(Run({"wtype", "-k", keyName}));
 }
 
-bool SwaySession::SetCursor(int x, int y)
+bool SwaySession::SetCursor(int x, int y, const std::string& seat)
 {
-    return Command("seat - cursor set " + std::to_string(x) + " " + std::to_string(y));
+    return Command("seat " + seat + " cursor set " + std::to_string(x) + " " + std::to_string(y));
 }
 
-bool SwaySession::MoveCursor(int dx, int dy)
+bool SwaySession::MoveCursor(int dx, int dy, const std::string& seat)
 {
-    return Command("seat - cursor move " + std::to_string(dx) + " " + std::to_string(dy));
+    return Command("seat " + seat + " cursor move " + std::to_string(dx) + " " +
+                   std::to_string(dy));
 }
 
-bool SwaySession::ClickButton(const std::string& button)
+bool SwaySession::ClickButton(const std::string& button, const std::string& seat)
 {
-    return Command("seat - cursor press " + button) && Command("seat - cursor release " + button);
+    return Command("seat " + seat + " cursor press " + button) &&
+           Command("seat " + seat + " cursor release " + button);
 }
 
 std::string SwaySession::Log() const

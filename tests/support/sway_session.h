@@ -91,10 +91,11 @@ public:
     // keyboard; the cursor put at a point of the output or moved by an
     // offset; a button ("button1" left, "button2" middle, "button3" right)
     // pressed and released where the cursor is.
+    // The cursor's are of the seat named ("-": the default one).
     bool TypeKey(const std::string& keyName);
-    bool SetCursor(int x, int y);
-    bool MoveCursor(int dx, int dy);
-    bool ClickButton(const std::string& button);
+    bool SetCursor(int x, int y, const std::string& seat = "-");
+    bool MoveCursor(int dx, int dy, const std::string& seat = "-");
+    bool ClickButton(const std::string& button, const std::string& seat = "-");
 
     // What sway wrote on stderr, for a failure message.
     std::string Log() const;

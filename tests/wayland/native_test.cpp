@@ -424,6 +424,54 @@ TEST_P(NativeInput, OnACoverEndsItAsOnTheSaver)
 INSTANTIATE_TEST_SUITE_P(Cases, NativeInput, ::testing::ValuesIn(INPUT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// How many windows of that title sway has.
+int CountWindows(SwaySession& sway, const std::string& title)
+{
+    std::string tree = Compact(sway.Query("get_tree")), name = "\"name\":\"" + title + "\"";
+    int count = 0;
+    for (size_t at = tree.find(name); at != std::string::npos; at = tree.find(name, at + 1))
+        ++count;
+    return count;
+}
+
+// As on X: the second finds the first, which stays, and ends with 0.
+TEST_F(Native, ASecondFullScreenEndsWithZeroAndTheFirstStaysInFront)
+{
+    StartWirlo({"/s"});
+    ASSERT_TRUE(WaitForWindow("Screen Saver"));
+    ProgramOutput output;
+    ExitResult second = sway.Run({wirlo, "/s"}, EXIT_TIMEOUT_MS, &output);
+    ASSERT_TRUE(second.finished);
+    EXPECT_FALSE(second.signalled);
+    EXPECT_EQ(second.code, 0);
+    EXPECT_EQ(output.err, "");
+    ASSERT_TRUE(WaitForTwoNewFrames());
+    EXPECT_FALSE(WaitExit(saver, 0).finished);
+    EXPECT_EQ(CountWindows(sway, "Screen Saver"), 1);
+    EXPECT_TRUE(WaitForKnot());
+    // Still the user's: a key ends it.
+    ASSERT_TRUE(sway.TypeKey("a"));
+    ExitResult first = WaitSaverExit();
+    ASSERT_TRUE(first.finished);
+    EXPECT_EQ(first.code, 0);
+}
+
+// A saver killed outright leaves its lock and socket behind: they are no
+// one's, and the next saver runs.
+TEST_F(Native, AFullScreenAfterOneKilledRuns)
+{
+    StartWirlo({"/s"});
+    ASSERT_TRUE(WaitForWindow("Screen Saver"));
+    ASSERT_EQ(kill(saver, SIGKILL), 0);
+    ASSERT_TRUE(WaitSaverExit().finished);
+    ASSERT_TRUE(WaitFor([&] { return CountWindows(sway, "Screen Saver") == 0; }, START_TIMEOUT_MS));
+    uint64_t before = Frames();
+    StartWirlo({"/s"});
+    EXPECT_TRUE(WaitForFrames(before + 2));
+    EXPECT_TRUE(WaitForWindow("Screen Saver"));
+    EXPECT_FALSE(WaitExit(saver, 0).finished);
+}
+
 TEST_F(Native, OwnWindowShowsTheKnotAndFollowsAResize)
 {
     StartWirlo({"-window"});
