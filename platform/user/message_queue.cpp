@@ -1,5 +1,6 @@
 #include "platform/user/message_queue.h"
 
+#include "platform/report.h"
 #include "platform/user/signals.h"
 #include "platform/user/timers.h"
 #include "platform/user/user_driver.h"
@@ -15,6 +16,8 @@ static bool QuitPosted;
 static int QuitCode;
 static bool FailureUnderWay;
 static bool FailureActedOn;
+static bool ConnectionLost;
+static bool LossActedOn;
 
 static MSG& QueueAt(int i)
 {
@@ -80,6 +83,28 @@ static bool TakeFailure()
     return true;
 }
 
+void UserConnectionLost(const char* peer)
+{
+    if (ConnectionLost)
+        return;
+    ConnectionLost = true;
+    LossActedOn = false;
+    ReportLine("lost the connection to %s", peer);
+}
+
+// Nothing the windows hold can be given back through the connection any
+// more; their procedures still hear WM_DESTROY, and the driver's calls on
+// the dead connection fail quietly.
+static bool TakeLostConnection()
+{
+    if (!ConnectionLost || LossActedOn)
+        return false;
+    LossActedOn = true;
+    UserDestroyAllWindows();
+    PostQuitMessage(1);
+    return true;
+}
+
 void UserForgetMessages(HWND hwnd)
 {
     int kept = 0;
@@ -123,7 +148,8 @@ static bool TakeSignal()
     return true;
 }
 
-// A failure first, which destroys every window; then posted messages, then
+// A failure or a lost connection first, which destroys every window; then
+// posted messages, then
 // the quit, then the native events, which post more;
 // paint and timer messages are made up only when nothing else waits. The
 // quit that ends a failed loop is GetMessage's failure, as Win32 reports
@@ -131,7 +157,7 @@ static bool TakeSignal()
 BOOL GetMessage(MSG* msg, HWND, UINT, UINT)
 {
     for (;;) {
-        if (TakeFailure())
+        if (TakeFailure() || TakeLostConnection())
             continue;
         if (TakePosted(msg))
             return TRUE;

@@ -17,3 +17,8 @@ void UserForgetMessages(HWND hwnd);
 // quit code the windows posted on their way. Returns false, doing nothing,
 // if a failure is already under way: only the first one is told.
 bool UserEndLoopInFailure();
+
+// The window system's connection is gone (peer names it): one line, the
+// first time only; the next GetMessage destroys every window, as a signal
+// does, and the loop's quit has code 1, whatever the windows posted.
+void UserConnectionLost(const char* peer);

@@ -1,6 +1,6 @@
 #include "platform/wayland/wayland_display.h"
 
-#include "platform/report.h"
+#include "platform/user/driver_services.h"
 #include "platform/wayland/wayland_egl.h"
 #include "platform/wayland/wayland_input.h"
 #include "platform/wayland/wayland_one_saver.h"
@@ -17,7 +17,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 WaylandGlobals Wayland;
 
@@ -139,6 +138,5 @@ void WaylandDisconnect()
 
 void WaylandLostCompositor()
 {
-    ReportLine("lost the connection to the Wayland compositor");
-    _exit(1);
+    USER_SERVICES.connectionLost("the Wayland compositor");
 }

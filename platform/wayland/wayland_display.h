@@ -32,6 +32,7 @@ bool WaylandConnect();
 void WaylandDisconnect();
 
 // A request or event failed on the connection: the compositor is gone or
-// closed it. One line, and the process ends with 1, as for a lost X server:
-// nothing of what it had can be released through the connection any more.
-[[noreturn]] void WaylandLostCompositor();
+// closed it. Told to the portable half, which says so in one line and ends
+// the run with 1, as for a lost X server; the calls on the dead connection
+// that follow fail quietly.
+void WaylandLostCompositor();

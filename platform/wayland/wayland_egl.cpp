@@ -147,8 +147,10 @@ static bool MakeSurface(WaylandRecord& top)
 {
     if (top.eglSurface)
         return true;
-    top.eglWindow = wl_egl_window_create(top.surface, top.width > 0 ? top.width : 1,
-                                         top.height > 0 ? top.height : 1);
+    int width, height;
+    WaylandSurfaceSize(top, &width, &height);
+    top.eglWindow = wl_egl_window_create(top.surface, width > 0 ? width : 1,
+                                         height > 0 ? height : 1);
     if (!top.eglWindow)
         return false;
     top.eglSurface = eglCreateWindowSurface(Display, Config, (EGLNativeWindowType)top.eglWindow,

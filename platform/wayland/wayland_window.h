@@ -32,3 +32,7 @@ void WaylandReportViewable(WaylandRecord& topLevel, bool viewable);
 // shown on one that remains.
 void WaylandOutputChanged(wl_output* output, bool first);
 void WaylandOutputGone(wl_output* output);
+
+// The size of the top-level's surface: the portable half's size for its
+// window, or the own window's.
+void WaylandSurfaceSize(const WaylandRecord& top, int* width, int* height);

@@ -108,7 +108,6 @@ SaverArgs X11ResolveHost(const DaemonArgs& args)
 {
     if (args.kind == DAEMON_HOST_NONE && args.saver.mode != SAVER_MODE_PREVIEW)
         return args.saver;
-    X11FollowHostSize = true;
     if (args.kind == DAEMON_HOST_OWN)
         return OwnWindowArgs((uint32_t)X11CreateOwnWindow());
     Window host = args.kind == DAEMON_HOST_NONE ? SaverLineHost(args.saver) : HackHost(args);

@@ -11,8 +11,8 @@
 // The screen saver's own line stands as it was read, its preview's window
 // checked. A hack's becomes a preview in the window it names, on the
 // desktop or in a window of its own. A preview's host, either way, is
-// watched from before anything reads its size, and followed
-// (X11FollowHostSize). A window
+// watched from before anything reads its size, and its new sizes told to
+// the portable half. A window
 // that cannot be a host is reported on stderr, naming the id and the
 // reason, and the run is one the library refuses, as it refuses any
 // unusable command line.

@@ -107,7 +107,7 @@ static void OnConfigure(const XConfigureEvent& e)
     if (X11FindNative(hwnd))
         UserWindowResized(hwnd, e.width, e.height);
     else
-        X11FollowHost(hwnd, e.width, e.height);
+        X11ReportHostSize(hwnd, e.width, e.height);
 }
 
 static void OnExpose(const XExposeEvent& e)

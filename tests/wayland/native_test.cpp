@@ -52,33 +52,12 @@ bool Stopped(pid_t pid)
     return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
 }
 
-// sway's JSON without the spaces and line breaks between its tokens.
-std::string Compact(const std::string& json)
-{
-    std::string out;
-    bool inString = false;
-    for (size_t i = 0; i < json.size(); ++i) {
-        char c = json[i];
-        if (c == '"' && (i == 0 || json[i - 1] != '\\'))
-            inString = !inString;
-        if (inString || (c != ' ' && c != '\n' && c != '\t'))
-            out += c;
-    }
-    return out;
-}
-
 // Where a window of app_id "wirlo" is on the output, from sway's tree.
-bool WindowRect(const std::string& tree, int* x, int* y, int* width, int* height)
+bool WindowRect(SwaySession& sway, SwayRect* rect)
 {
-    size_t at = tree.find("\"app_id\":\"wirlo\"");
-    if (at == std::string::npos)
-        return false;
-    // The node's own rect comes before its app_id; the last one before it.
-    size_t rect = tree.rfind("\"rect\":{", at);
-    if (rect == std::string::npos)
-        return false;
-    return std::sscanf(tree.c_str() + rect, "\"rect\":{\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d",
-                       x, y, width, height) == 4;
+    const nlohmann::json tree = sway.QueryJson("get_tree");
+    const nlohmann::json* window = FindSwayNode(tree, "app_id", "wirlo");
+    return window && RectOf(*window, rect);
 }
 
 // The lit pixels' bounding box.
@@ -160,9 +139,12 @@ protected:
     // The window is sway's, mapped and with the knot in it.
     bool WaitForWindow(const char* title)
     {
-        std::string name = std::string("\"name\":\"") + title + "\"";
-        return WaitFor([&] { return Compact(sway.Query("get_tree")).find(name) != std::string::npos; },
-                       START_TIMEOUT_MS) &&
+        return WaitFor(
+                   [&] {
+                       const nlohmann::json tree = sway.QueryJson("get_tree");
+                       return FindSwayNode(tree, "name", title) != nullptr;
+                   },
+                   START_TIMEOUT_MS) &&
                WaitForKnot();
     }
 
@@ -177,10 +159,14 @@ protected:
 // The output at a scale: its logical size is its mode's divided by it.
 bool SetScale(SwaySession& sway, const std::string& output, const char* scale)
 {
-    std::string told = std::string("\"scale\":") + scale;
     return sway.Command("output " + output + " scale " + scale) &&
-           WaitFor([&] { return Compact(sway.Query("get_outputs")).find(told) != std::string::npos; },
-                   START_TIMEOUT_MS);
+           WaitFor(
+               [&] {
+                   const nlohmann::json outputs = sway.QueryJson("get_outputs");
+                   const nlohmann::json* o = FindSwayNode(outputs, "name", output);
+                   return o && o->contains("scale") && (*o)["scale"] == std::atof(scale);
+               },
+               START_TIMEOUT_MS);
 }
 
 class NativeScale : public Native, public ::testing::WithParamInterface<const char*> {};
@@ -250,12 +236,16 @@ bool ShootOutputs(SwaySession& sway, Outputs* shot, bool withCursor = false)
 
 bool AddSecondOutput(SwaySession& sway)
 {
-    std::string rect = "\"rect\":{\"x\":" + std::to_string(WIDTH) + ",\"y\":0,\"width\":" +
-                       std::to_string(SECOND_WIDTH) + ",\"height\":" +
-                       std::to_string(SECOND_HEIGHT) + "}";
     return sway.Command("create_output") &&
-           WaitFor([&] { return Compact(sway.Query("get_outputs")).find(rect) != std::string::npos; },
-                   START_TIMEOUT_MS);
+           WaitFor(
+               [&] {
+                   const nlohmann::json outputs = sway.QueryJson("get_outputs");
+                   const nlohmann::json* second = FindSwayNode(outputs, "name", "HEADLESS-2");
+                   SwayRect rect;
+                   return second && RectOf(*second, &rect) &&
+                          rect == SwayRect{WIDTH, 0, SECOND_WIDTH, SECOND_HEIGHT};
+               },
+               START_TIMEOUT_MS);
 }
 
 // The knot on one output and the other black all over, the cursor too if
@@ -427,10 +417,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, NativeInput, ::testing::ValuesIn(INPUT_CASES),
 // How many windows of that title sway has.
 int CountWindows(SwaySession& sway, const std::string& title)
 {
-    std::string tree = Compact(sway.Query("get_tree")), name = "\"name\":\"" + title + "\"";
     int count = 0;
-    for (size_t at = tree.find(name); at != std::string::npos; at = tree.find(name, at + 1))
-        ++count;
+    const nlohmann::json tree = sway.QueryJson("get_tree");
+    FindSwayNode(tree, [&](const nlohmann::json& node) {
+        count += node.contains("name") && node["name"] == title;
+        return false;
+    });
     return count;
 }
 
@@ -477,13 +469,11 @@ TEST_F(Native, OwnWindowShowsTheKnotAndFollowsAResize)
     StartWirlo({"-window"});
     ASSERT_TRUE(WaitForWindow("Wirlo"));
     ASSERT_TRUE(sway.Command("[app_id=wirlo] floating enable, resize set 400 300"));
-    int x = 0, y = 0, width = 0, height = 0;
+    SwayRect rect = {};
     ASSERT_TRUE(WaitFor(
-        [&] {
-            return WindowRect(Compact(sway.Query("get_tree")), &x, &y, &width, &height) && width == 400 &&
-                   height == 300;
-        },
+        [&] { return WindowRect(sway, &rect) && rect.width == 400 && rect.height == 300; },
         START_TIMEOUT_MS));
+    const int x = rect.x, y = rect.y, width = rect.width, height = rect.height;
     // The knot, drawn for the new size, is centred in the window and well
     // inside it, in a frame drawn once the new size was told.
     ASSERT_TRUE(WaitForTwoNewFrames());
