@@ -60,6 +60,7 @@ static int WindowsInside(HWND outer, HWND* windows, int size)
 const UserServices USER_SERVICES = {
     SignalCaught,
     UserEndLoopInFailure,
+    UserFailGl,
     ModuleIcon,
     ClientSize,
     OutermostWindow,

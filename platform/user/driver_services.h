@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/report.h"
 #include "platform/user/win32_types.h"
 
 // What a window-system driver, and the process entry that installs it, may
@@ -16,6 +17,8 @@ struct UserServices {
     // nothing, if a failure is under way already: only the first one is to
     // be told.
     bool (*endLoopInFailure)();
+    // The same, with the first failure's one line (printf's format).
+    void (*failGl)(const char* format, ...) WIRLO_PRINTF_FORMAT(1, 2);
     // The module's icon with that resource id (an IconImage,
     // platform/user/icon_image.h), or null.
     HICON (*moduleIcon)(int id);

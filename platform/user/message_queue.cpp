@@ -7,6 +7,7 @@
 #include "platform/user/window.h"
 #include "platform/user/window_table.h"
 
+#include <cstdarg>
 #include <unistd.h>
 
 constexpr int QUEUE_CAPACITY = 256;
@@ -71,6 +72,16 @@ bool UserEndLoopInFailure()
     FailureUnderWay = true;
     FailureActedOn = false;
     return true;
+}
+
+void UserFailGl(const char* format, ...)
+{
+    if (!UserEndLoopInFailure())
+        return;
+    va_list args;
+    va_start(args, format);
+    ReportLineV(format, args);
+    va_end(args);
 }
 
 static bool TakeFailure()

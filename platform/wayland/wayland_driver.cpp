@@ -28,8 +28,7 @@ static UserDriver WaylandDriver()
     d.getCursorPos = WaylandGetCursorPos;
     d.setWindowCursor = WaylandSetWindowCursor;
     d.clientToScreen = WaylandClientToScreen;
-    d.choosePixelFormat = WaylandChoosePixelFormat;
-    d.setPixelFormat = WaylandSetPixelFormat;
+    d.glDepthBits = WaylandGlDepthBits;
     d.createContext = WaylandCreateContext;
     d.makeCurrent = WaylandMakeCurrent;
     d.deleteContext = WaylandDeleteContext;

@@ -6,16 +6,13 @@
 #include "platform/wayland/wayland_window.h"
 
 #include <EGL/eglext.h>
-#include <cstdarg>
 #include <cstdint>
 #include <ctime>
 #include <wayland-egl.h>
 
-// As on X, one pixel format: double buffered, 8 bits a colour, and the
-// fewest depth bits of 16 or more, for the facets that win depend on the
-// depth buffer's precision and the knot must look the same on both.
+// The one configuration the portable half's pixel format stands for: double
+// buffered, 8 bits a colour, and the fewest depth bits of 16 or more.
 constexpr EGLint WINDOW_DEPTH_BITS = 16;
-constexpr int THE_PIXEL_FORMAT = 1;
 constexpr int MAX_CONFIGS = 256;
 // How long the compositor may leave a frame unanswered before the surface
 // counts as unseen: several of its refresh periods and of our frames.
@@ -24,17 +21,6 @@ constexpr int64_t UNANSWERED_MS = 200;
 static EGLDisplay Display = EGL_NO_DISPLAY;
 static EGLConfig Config;
 static int EglState;  // 0 not set up yet, 1 ready, -1 failed
-
-WIRLO_PRINTF_FORMAT(1, 2)
-static void FailGl(const char* format, ...)
-{
-    if (!USER_SERVICES.endLoopInFailure())
-        return;
-    va_list args;
-    va_start(args, format);
-    ReportLineV(format, args);
-    va_end(args);
-}
 
 static EGLint Attribute(EGLConfig config, EGLint attribute)
 {
@@ -77,17 +63,18 @@ static bool SetUpEgl()
     Display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, Wayland.display, nullptr);
     EGLint major = 0, minor = 0;
     if (Display == EGL_NO_DISPLAY || !eglInitialize(Display, &major, &minor)) {
-        FailGl("EGL cannot be initialized on the Wayland display (error 0x%x)", eglGetError());
+        USER_SERVICES.failGl("EGL cannot be initialized on the Wayland display (error 0x%x)",
+                             eglGetError());
         return false;
     }
     if (!eglBindAPI(EGL_OPENGL_API)) {
-        FailGl("EGL offers no desktop OpenGL on the Wayland display");
+        USER_SERVICES.failGl("EGL offers no desktop OpenGL on the Wayland display");
         return false;
     }
     if (!ChooseConfig()) {
-        FailGl("EGL offers no double-buffered OpenGL configuration with a depth buffer of "
-               "%d bits or more",
-               WINDOW_DEPTH_BITS);
+        USER_SERVICES.failGl("EGL offers no double-buffered OpenGL configuration with a "
+                             "depth buffer of %d bits or more",
+                             WINDOW_DEPTH_BITS);
         return false;
     }
     return true;
@@ -100,44 +87,27 @@ static bool EglReady()
     return EglState > 0;
 }
 
-int WaylandChoosePixelFormat(HWND, const PIXELFORMATDESCRIPTOR* format)
+int WaylandGlDepthBits(HWND, const char** source)
 {
     if (!EglReady()) {
         USER_SERVICES.endLoopInFailure();
-        return 0;
+        return -1;
     }
-    EGLint depthBits = Attribute(Config, EGL_DEPTH_SIZE);
-    if (!format || format->cDepthBits > depthBits) {
-        FailGl("no OpenGL pixel format with a %d-bit depth buffer: the configuration has %d",
-               format ? format->cDepthBits : 0, depthBits);
-        return 0;
-    }
-    return THE_PIXEL_FORMAT;
-}
-
-BOOL WaylandSetPixelFormat(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR*)
-{
-    WaylandRecord* r = WaylandFindRecord(hwnd);
-    if (!r || index != THE_PIXEL_FORMAT || EglState <= 0) {
-        FailGl("no OpenGL pixel format %d: the only one is %d", index, THE_PIXEL_FORMAT);
-        return FALSE;
-    }
-    r->pixelFormat = index;
-    return TRUE;
+    *source = "the configuration";
+    return Attribute(Config, EGL_DEPTH_SIZE);
 }
 
 HGLRC WaylandCreateContext(HWND hwnd)
 {
-    WaylandRecord* r = WaylandFindRecord(hwnd);
-    if (!r || !r->pixelFormat || EglState <= 0) {
-        FailGl("no OpenGL context: the window has no pixel format");
+    if (!WaylandFindRecord(hwnd) || EglState <= 0) {
+        USER_SERVICES.failGl("no OpenGL context: the window has no pixel format");
         return nullptr;
     }
     // No attributes: the compatibility profile, with the fixed-function
     // pipeline the view draws with.
     EGLContext context = eglCreateContext(Display, Config, EGL_NO_CONTEXT, nullptr);
     if (context == EGL_NO_CONTEXT) {
-        FailGl("no OpenGL context: EGL answered 0x%x", eglGetError());
+        USER_SERVICES.failGl("no OpenGL context: EGL answered 0x%x", eglGetError());
         return nullptr;
     }
     return (HGLRC)context;
@@ -175,11 +145,12 @@ BOOL WaylandMakeCurrent(HWND hwnd, HGLRC context)
     if (!top || EglState <= 0)
         return FALSE;
     if (!MakeSurface(*top)) {
-        FailGl("no EGL window surface: EGL answered 0x%x", eglGetError());
+        USER_SERVICES.failGl("no EGL window surface: EGL answered 0x%x", eglGetError());
         return FALSE;
     }
     if (!eglMakeCurrent(Display, top->eglSurface, top->eglSurface, (EGLContext)context)) {
-        FailGl("the OpenGL context cannot be made current: EGL answered 0x%x", eglGetError());
+        USER_SERVICES.failGl("the OpenGL context cannot be made current: EGL answered 0x%x",
+                             eglGetError());
         return FALSE;
     }
     // Frames are paced by the timer, and held by the frame callbacks below:

@@ -5,8 +5,7 @@
 
 // GL through Mesa's EGL on the top-level's surface, with desktop OpenGL's
 // fixed-function pipeline (a compatibility context), as on X.
-int WaylandChoosePixelFormat(HWND hwnd, const PIXELFORMATDESCRIPTOR* format);
-BOOL WaylandSetPixelFormat(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR* format);
+int WaylandGlDepthBits(HWND hwnd, const char** source);
 HGLRC WaylandCreateContext(HWND hwnd);
 BOOL WaylandMakeCurrent(HWND hwnd, HGLRC context);
 BOOL WaylandDeleteContext(HGLRC context);

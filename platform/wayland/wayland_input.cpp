@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_input.h"
 
 #include "platform/user/message_queue.h"
+#include "platform/user/own_window.h"
 #include "platform/wayland/wayland_cover.h"
 #include "platform/wayland/wayland_records.h"
 #include "platform/wayland/wayland_window.h"
@@ -11,8 +12,6 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
-constexpr int HTCLIENT = 1;
-constexpr int WHEEL_DELTA = 120;
 // X's key codes are the kernel's plus 8, and so are xkbcommon's.
 constexpr uint32_t XKB_KEYCODE_OFFSET = 8;
 
@@ -262,7 +261,7 @@ static bool IsCloseKey(const WaylandSeat& s, uint32_t keycode)
     if (!s.keyState)
         return keycode == KEY_ESC;
     xkb_keysym_t symbol = xkb_state_key_get_one_sym(s.keyState, keycode);
-    return symbol == XKB_KEY_Escape || symbol == XKB_KEY_q || symbol == XKB_KEY_Q;
+    return UserClosesOwnWindow(symbol);
 }
 
 void WaylandKeyPressed(WaylandSeat& s, uint32_t keycode)

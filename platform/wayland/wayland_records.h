@@ -25,8 +25,7 @@ struct wp_fractional_scale_v1;
 constexpr int SCALE_UNIT = 120;
 
 struct WaylandRecord {
-    HWND hwnd;        // null: free slot
-    int pixelFormat;  // set on its device context; 0 not yet
+    HWND hwnd;  // null: free slot
     bool host;          // -window's top-level: not the portable half's, it hosts a preview
     bool fullScreen;    // a top-level over the first output, the others covered
 

@@ -2,6 +2,7 @@
 
 #include "platform/user/driver_services.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/own_window.h"
 #include "platform/user/window.h"
 #include "platform/wayland/wayland_cover.h"
 #include "platform/wayland/wayland_display.h"
@@ -16,9 +17,6 @@
 #include <cmath>
 #include <wayland-egl.h>
 
-constexpr int OWN_WINDOW_SIZE = 600;
-constexpr int OWN_WINDOW_MIN_SIZE = 32;
-static const char OWN_TITLE[] = "Wirlo";
 static const char APP_ID[] = "wirlo";
 
 static HWND OwnWindow;
@@ -454,12 +452,12 @@ HWND WaylandCreateOwnWindow()
     if (!r)
         return nullptr;
     r->host = true;
-    OwnWidth = OwnHeight = OWN_WINDOW_SIZE;
-    if (!MakeTopLevel(*r, OWN_TITLE, false)) {
+    OwnWidth = OwnHeight = USER_OWN_WINDOW_SIZE;
+    if (!MakeTopLevel(*r, USER_OWN_WINDOW_TITLE, false)) {
         Forget(r->hwnd);
         return nullptr;
     }
-    xdg_toplevel_set_min_size(r->toplevel, OWN_WINDOW_MIN_SIZE, OWN_WINDOW_MIN_SIZE);
+    xdg_toplevel_set_min_size(r->toplevel, USER_OWN_WINDOW_MIN_SIZE, USER_OWN_WINDOW_MIN_SIZE);
     wl_surface_commit(r->surface);
     OwnWindow = r->hwnd;
     return OwnWindow;
