@@ -51,9 +51,16 @@ static bool RunsNatively(const DaemonArgs& args)
     return args.kind == DAEMON_HOST_NONE && args.saver.mode == SAVER_MODE_FULL_SCREEN;
 }
 
-static bool Connect(const DaemonArgs& args)
+static WindowSystemAnswer Connect(const DaemonArgs& args)
 {
-    return RunsNatively(args) && WaylandConnect();
+    switch (RunsNatively(args) ? WaylandConnect() : WAYLAND_ABSENT) {
+    case WAYLAND_CONNECTED:
+        return WINDOW_SYSTEM_CONNECTED;
+    case WAYLAND_REFUSED:
+        return WINDOW_SYSTEM_REFUSES;
+    default:
+        return WINDOW_SYSTEM_PASSES;
+    }
 }
 
 // -window's own window hosts the preview, as X's does; /s runs as read.

@@ -255,12 +255,14 @@ static void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*)
 }
 
 // What closes -window's own window, as it closes a hack's: by the symbol,
-// whatever the layout.
-static bool IsCloseKey(const WaylandSeat& s, uint32_t keycode)
+// whatever the layout. Without a keymap (the compositor's failed to
+// compile) the kernel's key is all there is, and Escape and Q stand where a
+// US layout has them.
+static bool IsCloseKey(const WaylandSeat& s, uint32_t key)
 {
     if (!s.keyState)
-        return keycode == KEY_ESC;
-    xkb_keysym_t symbol = xkb_state_key_get_one_sym(s.keyState, keycode);
+        return key == KEY_ESC || key == KEY_Q;
+    xkb_keysym_t symbol = xkb_state_key_get_one_sym(s.keyState, key + XKB_KEYCODE_OFFSET);
     return UserClosesOwnWindow(symbol);
 }
 
@@ -270,7 +272,7 @@ void WaylandKeyPressed(WaylandSeat& s, uint32_t keycode)
     if (!r)
         return;
     if (r->host) {
-        if (IsCloseKey(s, keycode))
+        if (IsCloseKey(s, keycode - XKB_KEYCODE_OFFSET))
             WaylandCloseOwnWindow();
         return;
     }
