@@ -61,6 +61,7 @@ const UserServices USER_SERVICES = {
     SignalCaught,
     UserEndLoopInFailure,
     UserFailGl,
+    UserFailGlDriverOverLimit,
     ModuleIcon,
     ClientSize,
     OutermostWindow,

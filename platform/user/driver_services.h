@@ -19,6 +19,11 @@ struct UserServices {
     bool (*endLoopInFailure)();
     // The same, with the first failure's one line (printf's format).
     void (*failGl)(const char* format, ...) WIRLO_PRINTF_FORMAT(1, 2);
+    // A GL library that could not load its driver under an address-space
+    // limit most likely could not map it into the room: where a limit is
+    // set, failGl with the line that names it, and true; false, doing
+    // nothing, where none is.
+    bool (*failGlDriverOverLimit)();
     // The module's icon with that resource id (an IconImage,
     // platform/user/icon_image.h), or null.
     HICON (*moduleIcon)(int id);

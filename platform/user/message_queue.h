@@ -22,6 +22,9 @@ bool UserEndLoopInFailure();
 // program cannot draw without.
 WIRLO_PRINTF_FORMAT(1, 2)
 void UserFailGl(const char* format, ...);
+// Where an address-space limit is set, UserFailGl with the line that names
+// it as why the GL library could not load its driver, and true.
+bool UserFailGlDriverOverLimit();
 
 // The window system's connection is gone (peer names it): one line, the
 // first time only; the next GetMessage destroys every window, as a signal

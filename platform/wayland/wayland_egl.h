@@ -15,6 +15,10 @@ BOOL WaylandDeleteContext(HGLRC context);
 // the answer comes.
 BOOL WaylandSwapBuffers(HWND hwnd);
 
+// Runs the listeners of the compositor's answers to the frames' questions
+// that have been read: they have a queue of their own. Their count.
+int WaylandDispatchFrameAnswers();
+
 // The top-level's EGL window surface, if it has one, released.
 void WaylandReleaseSurface(WaylandRecord& topLevel);
 // The EGL display, terminated: before the connection is closed.

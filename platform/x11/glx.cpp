@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/resource.h>
 
 // Every window is made with the one visual the view can draw with: double
 // buffered, with a depth buffer of at least this many bits. X fixes a
@@ -150,16 +149,9 @@ static bool GlLibraryHasNoDriver(Display* display)
     return query && !query(display, screen, 0, GLX_RENDERER_VERSION_MESA, version);
 }
 
-// A driver that did not load within an address-space limit most likely
-// could not be mapped into it.
 static void SayNoDriver()
 {
-    rlimit limit;
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        USER_SERVICES.failGl("no OpenGL context: the GL library could not load its driver "
-                             "within the address-space limit of %llu MB (RLIMIT_AS, ulimit -v)",
-                             (unsigned long long)(limit.rlim_cur >> 20));
-    else
+    if (!USER_SERVICES.failGlDriverOverLimit())
         USER_SERVICES.failGl("no OpenGL context: the GL library could not load its driver");
 }
 
