@@ -39,13 +39,12 @@ static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configura
     if (!r)
         return;
     int width = 0, height = 0;
-    if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height) ||
-        width <= 0 || height <= 0)
-        WaylandSurfaceSize(*r, &width, &height);
-    libdecor_state* state = libdecor_state_new(width, height);
+    if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height))
+        width = height = 0;
+    WaylandConfigured(*r, width, height);
+    libdecor_state* state = libdecor_state_new(r->logicalWidth, r->logicalHeight);
     libdecor_frame_commit(frame, state, configuration);
     libdecor_state_free(state);
-    WaylandConfigured(*r, width, height);
 }
 
 // The close button, or the compositor's close: only -window's own window
