@@ -25,11 +25,19 @@
 #     (platform/linux), which runs the library, includes of each driver
 #     only its public header, DRIVER_PUBLIC below.
 #
+#   check_layout.sh idle ROOT
+#     The idle watch (platform/idle) stands apart from the screen-saver
+#     library, the subset and both drivers: of the project its files
+#     include only each other and platform/report.h, and of window systems
+#     only libwayland-client (<wayland-client...>, and the protocol headers
+#     generated for it); nothing else of platform includes it but the
+#     process entry (platform/linux), which runs it.
+#
 # Each offence is one line on stderr; the exit status is 1 if there is any.
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 names ROOT | portable ROOT DIR... | driver ROOT" >&2
+  echo "usage: $0 names ROOT | portable ROOT DIR... | driver ROOT | idle ROOT" >&2
   exit 2
 }
 [ $# -ge 2 ] || usage
@@ -124,7 +132,7 @@ check_portable() {
 # carries, the Win32 API headers whose PostMessage and UserWindow* and
 # UserDialog* reports it calls, and the services the subset offers it.
 DRIVER_INTERFACE="user_driver.h win32_types.h icon_image.h window.h dialog_box.h message_queue.h
-driver_services.h"
+driver_services.h own_window.h"
 # What the process entry may include of each driver: the header that
 # declares its table and its place in the entry's list.
 DRIVER_PUBLIC="platform/x11/x11_driver.h platform/wayland/wayland_driver.h"
@@ -185,8 +193,37 @@ check_driver() {
   done
 }
 
+# Window-system headers other than libwayland-client's.
+NOT_WAYLAND_CLIENT='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11/|GL/|EGL/|xkbcommon/|wayland-(egl|cursor|server))'
+
+check_idle() {
+  local file included
+  for file in platform/idle/*.h platform/idle/*.cpp; do
+    [ -e "$file" ] || continue
+    while IFS= read -r included; do
+      case $included in
+        platform/idle/*|platform/report.h) ;;
+        platform/*) offend "$file: the idle watch includes $included" ;;
+      esac
+    done < <(project_includes "$file")
+    if grep -Eq "$NOT_WAYLAND_CLIENT" "$file"; then
+      offend "$file: the idle watch includes $(grep -Eo "$NOT_WAYLAND_CLIENT[^>]*>" "$file" | head -n 1 | sed 's/.*include[[:space:]]*//')"
+    fi
+  done
+  for file in platform/x11/*.h platform/x11/*.cpp platform/wayland/*.h platform/wayland/*.cpp \
+              platform/user/*.h platform/user/*.cpp platform/*.h platform/*.cpp; do
+    [ -e "$file" ] || continue
+    while IFS= read -r included; do
+      case $included in
+        platform/idle/*) offend "$file includes $included, the idle watch's" ;;
+      esac
+    done < <(project_includes "$file")
+  done
+}
+
 case $rule in
   names) [ $# -eq 0 ] || usage; check_names ;;
+  idle) [ $# -eq 0 ] || usage; check_idle ;;
   portable) check_portable "$@" ;;
   driver) [ $# -eq 0 ] || usage; check_driver ;;
   *) usage ;;

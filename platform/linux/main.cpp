@@ -3,6 +3,7 @@
 // the answers that need no window system, and then the first window system
 // that takes the line, its driver and the library's run.
 #include "platform/daemon_args.h"
+#include "platform/idle/idle_watch.h"
 #include "platform/linux/process_limits.h"
 #include "platform/report.h"
 #include "platform/scrnsave.h"
@@ -118,11 +119,24 @@ int main(int argc, char** argv)
     int status;
     if (AnswerWithoutWindowSystem(args, &status))
         return status;
+    if (args.kind == DAEMON_HOST_IDLE) {
+        status = IdleWatch(args.idleSeconds, USER_SERVICES.signalPipe());
+        USER_SERVICES.endBySignal();
+        return status;
+    }
     if (TooFewDescriptors())
         return 1;
     FitRenderThreadsToLimits();
-    for (const WindowSystem* system : WINDOW_SYSTEMS)
-        if (system->connect(args))
+    for (const WindowSystem* system : WINDOW_SYSTEMS) {
+        switch (system->connect(args)) {
+        case WINDOW_SYSTEM_CONNECTED:
             return RunOn(*system, args);
+        case WINDOW_SYSTEM_REFUSES:
+            USER_SERVICES.endBySignal();
+            return 1;
+        case WINDOW_SYSTEM_PASSES:
+            break;
+        }
+    }
     return 1;
 }

@@ -60,6 +60,8 @@ static int WindowsInside(HWND outer, HWND* windows, int size)
 const UserServices USER_SERVICES = {
     SignalCaught,
     UserEndLoopInFailure,
+    UserFailGl,
+    UserFailGlDriverOverLimit,
     ModuleIcon,
     ClientSize,
     OutermostWindow,
@@ -68,4 +70,5 @@ const UserServices USER_SERVICES = {
     UserConnectionLost,
     UserInstallSignalHandlers,
     UserEndBySignal,
+    UserSignalPipe,
 };
