@@ -132,7 +132,7 @@ check_portable() {
 # carries, the Win32 API headers whose PostMessage and UserWindow* and
 # UserDialog* reports it calls, and the services the subset offers it.
 DRIVER_INTERFACE="user_driver.h win32_types.h icon_image.h window.h dialog_box.h message_queue.h
-driver_services.h"
+driver_services.h own_window.h"
 # What the process entry may include of each driver: the header that
 # declares its table and its place in the entry's list.
 DRIVER_PUBLIC="platform/x11/x11_driver.h platform/wayland/wayland_driver.h"

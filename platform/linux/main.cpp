@@ -127,8 +127,16 @@ int main(int argc, char** argv)
     if (TooFewDescriptors())
         return 1;
     FitRenderThreadsToLimits();
-    for (const WindowSystem* system : WINDOW_SYSTEMS)
-        if (system->connect(args))
+    for (const WindowSystem* system : WINDOW_SYSTEMS) {
+        switch (system->connect(args)) {
+        case WINDOW_SYSTEM_CONNECTED:
             return RunOn(*system, args);
+        case WINDOW_SYSTEM_REFUSES:
+            USER_SERVICES.endBySignal();
+            return 1;
+        case WINDOW_SYSTEM_PASSES:
+            break;
+        }
+    }
     return 1;
 }

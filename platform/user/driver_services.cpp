@@ -60,6 +60,8 @@ static int WindowsInside(HWND outer, HWND* windows, int size)
 const UserServices USER_SERVICES = {
     SignalCaught,
     UserEndLoopInFailure,
+    UserFailGl,
+    UserFailGlDriverOverLimit,
     ModuleIcon,
     ClientSize,
     OutermostWindow,

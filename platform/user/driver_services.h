@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/report.h"
 #include "platform/user/win32_types.h"
 
 // What a window-system driver, and the process entry that installs it, may
@@ -16,6 +17,13 @@ struct UserServices {
     // nothing, if a failure is under way already: only the first one is to
     // be told.
     bool (*endLoopInFailure)();
+    // The same, with the first failure's one line (printf's format).
+    void (*failGl)(const char* format, ...) WIRLO_PRINTF_FORMAT(1, 2);
+    // A GL library that could not load its driver under an address-space
+    // limit most likely could not map it into the room: where a limit is
+    // set, failGl with the line that names it, and true; false, doing
+    // nothing, where none is.
+    bool (*failGlDriverOverLimit)();
     // The module's icon with that resource id (an IconImage,
     // platform/user/icon_image.h), or null.
     HICON (*moduleIcon)(int id);

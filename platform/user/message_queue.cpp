@@ -7,6 +7,8 @@
 #include "platform/user/window.h"
 #include "platform/user/window_table.h"
 
+#include <cstdarg>
+#include <sys/resource.h>
 #include <unistd.h>
 
 constexpr int QUEUE_CAPACITY = 256;
@@ -70,6 +72,27 @@ bool UserEndLoopInFailure()
         return false;
     FailureUnderWay = true;
     FailureActedOn = false;
+    return true;
+}
+
+void UserFailGl(const char* format, ...)
+{
+    if (!UserEndLoopInFailure())
+        return;
+    va_list args;
+    va_start(args, format);
+    ReportLineV(format, args);
+    va_end(args);
+}
+
+bool UserFailGlDriverOverLimit()
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    UserFailGl("no OpenGL context: the GL library could not load its driver within the "
+               "address-space limit of %llu MB (RLIMIT_AS, ulimit -v)",
+               (unsigned long long)(limit.rlim_cur >> 20));
     return true;
 }
 

@@ -4,10 +4,13 @@
 #include "platform/wayland/wayland_egl.h"
 #include "platform/wayland/wayland_events.h"
 #include "platform/wayland/wayland_input.h"
+#include "platform/wayland/wayland_one_saver.h"
 #include "platform/wayland/wayland_window.h"
 
 // Grabs, the foreground, other clients' windows and dialogs are the
-// compositor's and no client's: the null driver's answers stand.
+// compositor's and no client's: the null driver's answers stand, but for
+// the one other window a process of ours can have on the display, a
+// running saver's (wayland_one_saver.h).
 static UserDriver WaylandDriver()
 {
     UserDriver d = NULL_USER_DRIVER;
@@ -18,13 +21,14 @@ static UserDriver WaylandDriver()
     d.windowExists = WaylandWindowExists;
     d.getClientRect = WaylandClientRect;
     d.getSystemMetrics = WaylandGetSystemMetrics;
+    d.findWindow = WaylandFindWindow;
+    d.setForegroundWindow = WaylandSetForegroundWindow;
     d.processEvents = WaylandProcessEvents;
     d.waitForEvents = WaylandWaitForEvents;
     d.getCursorPos = WaylandGetCursorPos;
     d.setWindowCursor = WaylandSetWindowCursor;
     d.clientToScreen = WaylandClientToScreen;
-    d.choosePixelFormat = WaylandChoosePixelFormat;
-    d.setPixelFormat = WaylandSetPixelFormat;
+    d.glDepthBits = WaylandGlDepthBits;
     d.createContext = WaylandCreateContext;
     d.makeCurrent = WaylandMakeCurrent;
     d.deleteContext = WaylandDeleteContext;
@@ -47,9 +51,16 @@ static bool RunsNatively(const DaemonArgs& args)
     return args.kind == DAEMON_HOST_NONE && args.saver.mode == SAVER_MODE_FULL_SCREEN;
 }
 
-static bool Connect(const DaemonArgs& args)
+static WindowSystemAnswer Connect(const DaemonArgs& args)
 {
-    return RunsNatively(args) && WaylandConnect();
+    switch (RunsNatively(args) ? WaylandConnect() : WAYLAND_ABSENT) {
+    case WAYLAND_CONNECTED:
+        return WINDOW_SYSTEM_CONNECTED;
+    case WAYLAND_REFUSED:
+        return WINDOW_SYSTEM_REFUSES;
+    default:
+        return WINDOW_SYSTEM_PASSES;
+    }
 }
 
 // -window's own window hosts the preview, as X's does; /s runs as read.

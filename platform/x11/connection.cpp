@@ -26,16 +26,16 @@ static void SayDisplayUnreachable(const char* name)
         ReportLine("cannot open X display \"%s\"", XDisplayName(name));
 }
 
-bool X11Connect(const DaemonArgs& args)
+WindowSystemAnswer X11Connect(const DaemonArgs& args)
 {
     X11CatchLostServer();
     if (!X11OpenDisplay(args.display)) {
         SayDisplayUnreachable(args.display);
-        return false;
+        return WINDOW_SYSTEM_REFUSES;
     }
     X11InstallErrorHandlers();
     X11ShowFpsLine(args.showFps);
-    return true;
+    return WINDOW_SYSTEM_CONNECTED;
 }
 
 void X11Disconnect()

@@ -38,8 +38,7 @@ static UserDriver X11Driver()
     d.showDialogWindow = X11ShowDialogWindow;
     d.destroyDialogWindow = X11DestroyDialogWindow;
     d.drawDialogButton = X11DrawDialogButton;
-    d.choosePixelFormat = X11ChoosePixelFormat;
-    d.setPixelFormat = X11SetPixelFormat;
+    d.glDepthBits = X11GlDepthBits;
     d.createContext = X11CreateContext;
     d.makeCurrent = X11MakeCurrent;
     d.deleteContext = X11DeleteContext;

@@ -14,8 +14,6 @@
 
 #include <poll.h>
 
-constexpr int HTCLIENT = 1;
-constexpr int WHEEL_DELTA = 120;
 
 static HWND Ours(Window window)
 {
