@@ -19,7 +19,8 @@ if [ "${1:-}" = inside ]; then
   }
   deb=$(PKGBUILD="$out/build" DIST="$out/dist" "$src/tools/package.sh" deb)
   echo "build_deb: built $deb with $(dpkg-query -W -f '${Package} ${Version}' dpkg-dev)"
-  lintian --fail-on error,warning --display-level '>=info' "$deb"
+  # Nothing at all: no tag of any level, pedantic ones included.
+  lintian --fail-on error,warning,info,pedantic --display-level '>=pedantic' "$deb"
   echo "build_deb: lintian $(dpkg-query -W -f '${Version}' lintian) found nothing to fail on"
   exit 0
 fi
