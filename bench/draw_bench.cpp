@@ -13,7 +13,7 @@
 #include "platform/x11/x11_driver.h"
 #include "render/frame.h"
 #include "render/view_window.h"
-#include "tests/geometry/knot_reference.h"
+#include "tests/support/knot_reference.h"
 #include "tests/support/x_session.h"
 
 static int Width = 1024, Height = 768;

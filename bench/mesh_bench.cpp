@@ -6,7 +6,7 @@
 #include "geometry/anim_phase.h"
 #include "geometry/knot_mesh.h"
 #include "render/frame.h"
-#include "tests/geometry/knot_reference.h"
+#include "tests/support/knot_reference.h"
 
 static Vec3 Reference[VERTEX_COUNT];
 static float ReferencePhase;

@@ -32,9 +32,16 @@ wirlo_install_dir(XSS_HACK_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver
                   "Where XScreenSaver looks for its hacks")
 wirlo_install_dir(SAVER_DESKTOP_DIR ${CMAKE_INSTALL_DATADIR}/applications/screensavers
                   "Where MATE's saver reads its savers' desktop entries")
+# lib, not the multiarch library directory: systemd's user manager reads
+# units from /usr/lib/systemd/user and /usr/local/lib/systemd/user.
+wirlo_install_dir(USER_UNIT_DIR lib/systemd/user
+                  "Where systemd's user manager reads the idle watch's unit")
 
 set(WIRLO_HACK ${WIRLO_XSS_HACK_DIR_FULL}/wirlo)
 configure_file(${CMAKE_SOURCE_DIR}/saver/wirlo.desktop.in ${CMAKE_BINARY_DIR}/wirlo.desktop @ONLY)
+# The idle watch's user unit runs the same program.
+configure_file(${CMAKE_SOURCE_DIR}/saver/wirlo-idle.service.in ${CMAKE_BINARY_DIR}/wirlo-idle.service
+               @ONLY)
 
 set(WIRLO_INSTALLED_FILES "")
 # install() of the program (PROGRAM) or of a file (FILE) into the directory
@@ -58,5 +65,6 @@ wirlo_install(FILE ${WIRLO_MAN_PAGE} MAN6DIR)
 wirlo_install(FILE ${CMAKE_SOURCE_DIR}/saver/wirlo.xml XSS_CONFIG_DIR)
 wirlo_install(PROGRAM wirlo XSS_HACK_DIR)
 wirlo_install(FILE ${CMAKE_BINARY_DIR}/wirlo.desktop SAVER_DESKTOP_DIR)
+wirlo_install(FILE ${CMAKE_BINARY_DIR}/wirlo-idle.service USER_UNIT_DIR)
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/install_layout.txt CONTENT "${WIRLO_INSTALLED_FILES}"
      @ONLY)

@@ -70,3 +70,10 @@ function(wirlo_link_options name scope)
     target_link_options(${name}_sanitized ${scope} ${ARGN})
   endif()
 endfunction()
+
+# wirlo_link_group(NAME SCOPE LIBRARIES...): static libraries of the program
+# that call into each other both ways, searched as one group.
+function(wirlo_link_group name scope)
+  list(JOIN ARGN "," group)
+  target_link_libraries(${name} ${scope} "$<LINK_GROUP:RESCAN,${group}>")
+endfunction()

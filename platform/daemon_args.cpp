@@ -1,5 +1,6 @@
 #include "platform/daemon_args.h"
 
+#include "platform/report.h"
 #include "platform/saver_args.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@ const char USAGE_SYNOPSIS[] =
 const char USAGE_TEXT[] =
     "usage: wirlo [-root | -window | -window-id ID] [-display NAME] [-fps]\n"
     "       wirlo [/s | /p ID | /l ID | /c | /c:ID | /a] [-display NAME]\n"
+    "       wirlo -idle SECONDS\n"
     "       wirlo -h | --help | --version\n"
     "\n"
     "A rainbow tube wound along a morphing knot.\n"
@@ -27,6 +29,8 @@ const char USAGE_TEXT[] =
     "  -display NAME   the X display to use instead of $DISPLAY; also with the\n"
     "                  screen saver's switches below\n"
     "  -fps            show frames per second and CPU load in a corner\n"
+    "  -idle SECONDS   on a Wayland desktop, run /s each time the user has been\n"
+    "                  idle that long, until SIGTERM or SIGINT; alone\n"
     "  -h, --help      show this and exit\n"
     "  --version       show the version and exit\n"
     "\n"
@@ -119,7 +123,16 @@ static bool IsSaverLine(const SaverLine& read)
     return read.saver.saverLetter && !(read.tookDisplay && read.saver.letter == '\0');
 }
 
-enum OptionId { OPT_ROOT, OPT_WINDOW, OPT_WINDOW_ID, OPT_DISPLAY, OPT_FPS, OPT_HELP, OPT_VERSION };
+enum OptionId {
+    OPT_ROOT,
+    OPT_WINDOW,
+    OPT_WINDOW_ID,
+    OPT_DISPLAY,
+    OPT_FPS,
+    OPT_IDLE,
+    OPT_HELP,
+    OPT_VERSION
+};
 
 struct OptionSpec {
     const char* name;
@@ -131,7 +144,8 @@ static const OptionSpec OPTIONS[] = {
     {"root", OPT_ROOT, nullptr},          {"window", OPT_WINDOW, nullptr},
     {"window-id", OPT_WINDOW_ID, "a window id"},
     {"display", OPT_DISPLAY, "a display name"},
-    {"fps", OPT_FPS, nullptr},            {"h", OPT_HELP, nullptr},
+    {"fps", OPT_FPS, nullptr},            {"idle", OPT_IDLE, "a number of seconds"},
+    {"h", OPT_HELP, nullptr},
     {"help", OPT_HELP, nullptr},          {"version", OPT_VERSION, nullptr},
 };
 
@@ -167,6 +181,17 @@ static DaemonArgs Garbled(DaemonArgs args, const char* format, const char* detai
     args.kind = DAEMON_HOST_GARBLED;
     std::snprintf(args.problem, sizeof args.problem, format, detail);
     return args;
+}
+
+// The idle watch's time, whole seconds from 1 to MAX_IDLE_SECONDS.
+static bool ParseIdleSeconds(const char* text, uint32_t* seconds)
+{
+    uint32_t value;
+    const char* end = ReadNumber(text, 10, &value);
+    if (!end || *end != '\0' || value == 0 || value > MAX_IDLE_SECONDS)
+        return false;
+    *seconds = value;
+    return true;
 }
 
 // Where the picture goes, once every option has been read.
@@ -216,6 +241,9 @@ DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEn
     }
     bool root = false;
     const char* windowId = nullptr;
+    const char* idle = nullptr;
+    // Another option beside -idle, which runs the saver its own way.
+    const char* beside = nullptr;
     for (int i = 1; i < argc && argv[i]; ++i) {
         const char* attached;
         const OptionSpec* option = FindOption(argv[i], &attached);
@@ -233,6 +261,8 @@ DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEn
         }
         if (!option->valueName && attached)
             return Garbled(args, "-%s takes no value", option->name);
+        if (option->id != OPT_IDLE && option->id != OPT_HELP && option->id != OPT_VERSION)
+            beside = argv[i];
         switch (option->id) {
         case OPT_ROOT:
             root = true;
@@ -249,6 +279,9 @@ DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEn
         case OPT_FPS:
             args.showFps = true;
             break;
+        case OPT_IDLE:
+            idle = value;
+            break;
         case OPT_HELP:
             args.kind = DAEMON_HOST_HELP;
             return args;
@@ -257,5 +290,25 @@ DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEn
             return args;
         }
     }
-    return ResolveTarget(args, root, windowId, hostEnv);
+    if (!idle)
+        return ResolveTarget(args, root, windowId, hostEnv);
+    if (beside)
+        return Garbled(args, "-idle takes no other option, not \"%.60s\"", beside);
+    if (!ParseIdleSeconds(idle, &args.idleSeconds)) {
+        args.kind = DAEMON_HOST_GARBLED;
+        std::snprintf(args.problem, sizeof args.problem,
+                      "-idle needs a number of seconds from 1 to %u, not \"%.60s\"",
+                      MAX_IDLE_SECONDS, idle);
+        return args;
+    }
+    args.kind = DAEMON_HOST_IDLE;
+    return args;
+}
+
+SaverArgs OwnWindowArgs(uint32_t window)
+{
+    if (window)
+        return PreviewArgs(window);
+    ReportLine("cannot create a window of its own");
+    return RefusedArgs();
 }

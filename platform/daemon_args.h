@@ -1,11 +1,11 @@
 #pragma once
 
-// The process's command line on X, read once into what it asks for: the
+// The process's command line on Linux, read once into what it asks for: the
 // command line of an X screen-saver hack, as daemons (XScreenSaver,
 // xsecurelock, MATE's) and their settings programs start one and as users
 // run one by hand ("-root" with $XSCREENSAVER_WINDOW, "-window-id ID",
 // "-window", "-display NAME", "-fps", help and version), or a screen
-// saver's own.
+// saver's own; or "-idle SECONDS", the idle watch of a Wayland desktop.
 //
 // A screen saver's own command line (first letter s, p, l, c or a, or
 // nothing at all) keeps its meaning, as the library's reader reads it.
@@ -26,7 +26,12 @@ enum DaemonHostKind {
     DAEMON_HOST_HELP,     // print the usage
     DAEMON_HOST_VERSION,  // print the version
     DAEMON_HOST_GARBLED,  // an option that cannot be honoured
+    DAEMON_HOST_IDLE,     // watch for idle time and run the saver full screen after each
 };
+
+// The longest idle time: the compositors' protocols count it in
+// milliseconds, in 32 bits.
+constexpr uint32_t MAX_IDLE_SECONDS = 4294967;
 
 // Where DAEMON_HOST_WINDOW's id came from, for the user when it is refused.
 enum WindowSource {
@@ -42,6 +47,7 @@ struct DaemonArgs {
     const char* idText;    // DAEMON_HOST_WINDOW: the id as it was written
     const char* display;   // -display NAME, or null for $DISPLAY
     bool showFps;          // -fps
+    uint32_t idleSeconds;  // DAEMON_HOST_IDLE: from 1 to MAX_IDLE_SECONDS
     char problem[160];     // DAEMON_HOST_GARBLED: what is wrong, for the user
     bool badEnvironment;   // DAEMON_HOST_GARBLED: $XSCREENSAVER_WINDOW, not the command line
 };
@@ -60,6 +66,11 @@ bool ParseWindowId(const char* text, uint32_t* window);
 // it is refused. A hack's line is read whole, -display among its options;
 // so is -display alone, which opens a window of its own.
 DaemonArgs ParseDaemonArgs(int argc, const char* const* argv, const char* hostEnv);
+
+// What the library runs in -window's own window, which a driver has made
+// (0 where it could not): a preview in it, or, after one line saying the
+// window could not be made, a run the library refuses.
+SaverArgs OwnWindowArgs(uint32_t window);
 
 // The usage's first line, which a refused option is followed by.
 extern const char USAGE_SYNOPSIS[];

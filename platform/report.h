@@ -1,6 +1,6 @@
 #pragma once
 // Header-only: one small function, for every part of the program that
-// speaks to the user on stderr, the portable half and the X11 driver alike.
+// speaks to the user on stderr, the portable half and the drivers alike.
 //
 // Wirlo's reports are one line each (a refused command line's usage aside),
 // begun with "wirlo: " so that a daemon's log says whose line it is. On

@@ -75,10 +75,9 @@ static bool IsRefusedSysCommand(WPARAM wParam)
 }
 
 // The screen took a new size (a monitor plugged in or taken away, a new
-// mode): the full-screen saver window covers the virtual screen again, and
-// each window inside it, which fills it from its creation on, fills it still.
-// A smaller screen may have moved the pointer into it: that is no user
-// coming back, so the pointer's start is where it is now.
+// mode): the full-screen saver window covers the virtual screen again. A
+// smaller screen may have moved the pointer into it: that is no user coming
+// back, so the pointer's start is where it is now.
 static void CoverVirtualScreen(HWND hwnd)
 {
     StartCursorKnown = GetCursorPos(&StartCursor) != FALSE;
@@ -86,9 +85,13 @@ static void CoverVirtualScreen(HWND hwnd)
     int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     SetWindowPos(hwnd, HWND_TOPMOST, GetSystemMetrics(SM_XVIRTUALSCREEN),
                  GetSystemMetrics(SM_YVIRTUALSCREEN), width, height, SWP_NOACTIVATE);
+#ifdef _WIN32
+    // Windows leaves a window's children as they were; the subset on Linux
+    // has them fill a top-level that took a new size (platform/user/window.cpp).
     for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         SetWindowPos(child, nullptr, 0, 0, width, height,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+#endif
 }
 
 static LRESULT CALLBACK SaverWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -22,7 +22,7 @@ LRESULT CALLBACK DefScreenSaverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 int RunScreenSaver(HINSTANCE instance, const SaverArgs& args);
 
 // The process entry on Windows, which the library defines: it reads the
-// system's command line (ParseSaverArgs) and runs it. On X the process
-// entry (platform/x11/main.cpp) reads its own arguments, installs the
-// driver and calls RunScreenSaver.
+// system's command line (ParseSaverArgs) and runs it. On Linux the process
+// entry (platform/linux/main.cpp) reads its own arguments, installs the
+// driver of the window system that takes them and calls RunScreenSaver.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);

@@ -18,18 +18,26 @@
 #     Each driver (platform/x11, platform/wayland) meets the portable Win32
 #     subset only at the line between them. Of platform/user its files
 #     include only the headers in DRIVER_INTERFACE below, which include
-#     nothing else of it; only the process entry (platform/x11/main.cpp),
-#     which runs the library, includes the whole API (platform/win32.h,
-#     platform/scrnsave.h) and both drivers; otherwise a driver includes
-#     nothing of the other one, nor the other's window system's headers;
-#     and no file names the subset's window table (UserWindows[],
-#     WindowRecord, UserWindowCount).
+#     nothing else of it; no driver includes the whole API (platform/win32.h,
+#     platform/scrnsave.h), nor anything of the other driver or the other's
+#     window system's headers; no file names the subset's window table
+#     (UserWindows[], WindowRecord, UserWindowCount); and the process entry
+#     (platform/linux), which runs the library, includes of each driver
+#     only its public header, DRIVER_PUBLIC below.
+#
+#   check_layout.sh idle ROOT
+#     The idle watch (platform/idle) stands apart from the screen-saver
+#     library, the subset and both drivers: of the project its files
+#     include only each other and platform/report.h, and of window systems
+#     only libwayland-client (<wayland-client...>, and the protocol headers
+#     generated for it); nothing else of platform includes it but the
+#     process entry (platform/linux), which runs it.
 #
 # Each offence is one line on stderr; the exit status is 1 if there is any.
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 names ROOT | portable ROOT DIR... | driver ROOT" >&2
+  echo "usage: $0 names ROOT | portable ROOT DIR... | driver ROOT | idle ROOT" >&2
   exit 2
 }
 [ $# -ge 2 ] || usage
@@ -124,7 +132,10 @@ check_portable() {
 # carries, the Win32 API headers whose PostMessage and UserWindow* and
 # UserDialog* reports it calls, and the services the subset offers it.
 DRIVER_INTERFACE="user_driver.h win32_types.h icon_image.h window.h dialog_box.h message_queue.h
-driver_services.h"
+driver_services.h own_window.h"
+# What the process entry may include of each driver: the header that
+# declares its table and its place in the entry's list.
+DRIVER_PUBLIC="platform/x11/x11_driver.h platform/wayland/wayland_driver.h"
 WHOLE_API='^platform/(win32|scrnsave)\.h$'
 WINDOW_TABLE='(^|[^A-Za-z0-9_])(UserWindows|WindowRecord|UserWindowCount|UserFindWindowRecord)([^A-Za-z0-9_]|$)'
 
@@ -157,24 +168,62 @@ check_driver() {
       case $included in
         platform/user/*) in_interface "$included" ||
           offend "$file: the driver includes $included, which is the subset's own" ;;
-        platform/$other/*) [ "$file" = platform/x11/main.cpp ] ||
+        platform/$other/*)
           offend "$file: the $own driver includes $included, the $other driver's" ;;
       esac
-      if [[ $included =~ $WHOLE_API ]] && [ "$file" != platform/x11/main.cpp ]; then
+      if [[ $included =~ $WHOLE_API ]]; then
         offend "$file: the driver includes $included, the whole Win32 API"
       fi
     done < <(project_includes "$file")
-    if [ "$file" != platform/x11/main.cpp ] && grep -Eq "$foreign" "$file"; then
+    if grep -Eq "$foreign" "$file"; then
       offend "$file: the $own driver includes $(grep -Eo "$foreign[^>]*>" "$file" | head -n 1 | sed 's/.*include[[:space:]]*//'), the $other driver's window system"
     fi
     while IFS= read -r line; do
       offend "$file: the driver reads the subset's window table: $line"
     done < <(sed -e 's://.*$::' "$file" | grep -nE "$WINDOW_TABLE" || true)
   done
+  for file in platform/linux/*.h platform/linux/*.cpp; do
+    [ -e "$file" ] || continue
+    while IFS= read -r included; do
+      case $included in
+        platform/x11/* | platform/wayland/*) [[ " $DRIVER_PUBLIC " == *" $included "* ]] ||
+          offend "$file: the process entry includes $included, a driver's own" ;;
+      esac
+    done < <(project_includes "$file")
+  done
+}
+
+# Window-system headers other than libwayland-client's.
+NOT_WAYLAND_CLIENT='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11/|GL/|EGL/|xkbcommon/|wayland-(egl|cursor|server))'
+
+check_idle() {
+  local file included
+  for file in platform/idle/*.h platform/idle/*.cpp; do
+    [ -e "$file" ] || continue
+    while IFS= read -r included; do
+      case $included in
+        platform/idle/*|platform/report.h) ;;
+        platform/*) offend "$file: the idle watch includes $included" ;;
+      esac
+    done < <(project_includes "$file")
+    if grep -Eq "$NOT_WAYLAND_CLIENT" "$file"; then
+      offend "$file: the idle watch includes $(grep -Eo "$NOT_WAYLAND_CLIENT[^>]*>" "$file" | head -n 1 | sed 's/.*include[[:space:]]*//')"
+    fi
+  done
+  for file in platform/x11/*.h platform/x11/*.cpp platform/wayland/*.h platform/wayland/*.cpp \
+              platform/user/*.h platform/user/*.cpp platform/*.h platform/*.cpp; do
+    [ -e "$file" ] || continue
+    while IFS= read -r included; do
+      case $included in
+        platform/idle/*) offend "$file includes $included, the idle watch's" ;;
+      esac
+    done < <(project_includes "$file")
+  done
 }
 
 case $rule in
   names) [ $# -eq 0 ] || usage; check_names ;;
+  idle) [ $# -eq 0 ] || usage; check_idle ;;
   portable) check_portable "$@" ;;
   driver) [ $# -eq 0 ] || usage; check_driver ;;
   *) usage ;;

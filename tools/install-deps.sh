@@ -16,10 +16,13 @@ fi
 # includes). The Wayland driver: libwayland-client and wayland-egl
 # (libwayland-dev, which brings wayland-scanner), the protocols' XML it
 # generates code from, EGL, and xkbcommon, which reads the compositor's keymap.
+# The idle watch: sd-bus (libsystemd-dev) for GNOME's idle time, and KDE's
+# idle protocol's XML (plasma-wayland-protocols).
 BASE="cmake g++ make pkg-config libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
       libx11-dev libxft-dev libxrandr-dev fontconfig fonts-dejavu-core
       binutils-mingw-w64-x86-64 mingw-w64-common
-      libwayland-dev wayland-protocols libegl-dev libxkbcommon-dev"
+      libwayland-dev wayland-protocols libegl-dev libxkbcommon-dev
+      libsystemd-dev plasma-wayland-protocols"
 # make run without a display: a private X server and its screenshot.
 RUN_HEADLESS="xvfb x11-apps imagemagick"
 # The tests' and benchmarks' private X sessions: XTest input, XRes client
@@ -40,14 +43,16 @@ DAEMON="xscreensaver xsecurelock"
 # check of that entry, and xwininfo, which measures its settings' preview.
 MATE="mate-screensaver desktop-file-utils x11-utils"
 # make package: the Debian package's build (dpkg-buildpackage with dh, under
-# fakeroot) and the Windows installer (makensis); the tests lint the .deb.
+# fakeroot) and the Windows installer (makensis); the tests lint the .deb,
+# and check the idle watch's user unit with systemd-analyze.
 PACKAGE="debhelper dpkg-dev fakeroot nsis"
-LINT="lintian"
+LINT="lintian systemd"
 # A Wayland session for the end-to-end tests: sway headless with its
 # XWayland, grim to read the output back, wtype for keys, libwayland-client
 # for the seat's virtual pointer; xhost lets the test process into that
-# XWayland.
-WAYLAND="sway xwayland grim wtype libwayland-dev x11-xserver-utils"
+# XWayland; nlohmann's JSON library (header-only) reads swaymsg's replies;
+# weston, a compositor with no idle protocol, for the idle watch.
+WAYLAND="sway xwayland grim wtype libwayland-dev x11-xserver-utils nlohmann-json3-dev weston"
 # The Debian 13 stage's root, made with Debian's own tool.
 DEBIAN13="debootstrap"
 

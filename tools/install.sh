@@ -17,14 +17,17 @@ mapfile -t FILES <"$LAYOUT"
 
 # Removes dir and its parents while they are empty. Under a DESTDIR the whole
 # staged tree goes; on a live system only directories named for XScreenSaver
-# do (and MATE's screensavers directory of desktop entries), because bin/ or
-# share/man/man6 may be empty and still belong to the OS.
+# do (and MATE's screensavers directory of desktop entries, and systemd's
+# user units below a prefix other than /usr, which the OS does not make),
+# because bin/ or share/man/man6 may be empty and still belong to the OS.
 Prune() {
   local dir=$1 stop
   if [ -n "$DESTDIR" ]; then
     stop=$DESTDIR
   elif [ "${dir%/screensavers}" != "$dir" ]; then
     stop=$(dirname "$dir")
+  elif [ "${dir%/lib/systemd/user}" != "$dir" ] && [ "$dir" != /usr/lib/systemd/user ]; then
+    stop=${dir%/systemd/user}
   else
     stop=${dir%%/xscreensaver*}
   fi

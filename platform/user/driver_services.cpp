@@ -3,49 +3,8 @@
 #include "platform/user/message_queue.h"
 #include "platform/user/resources.h"
 #include "platform/user/signals.h"
+#include "platform/user/window.h"
 #include "platform/user/window_table.h"
-
-// The null services: no signal ever comes, no failure ends the loop, the
-// module has no icon, no window has a size, no handlers can be installed,
-// and there is no signal to end by.
-
-static bool NullSignalCaught()
-{
-    return false;
-}
-
-static bool NullEndLoopInFailure()
-{
-    return false;
-}
-
-static HICON NullModuleIcon(int)
-{
-    return nullptr;
-}
-
-static bool NullClientSize(HWND, SIZE*)
-{
-    return false;
-}
-
-static bool NullInstallSignalHandlers()
-{
-    return false;
-}
-
-static void NullEndBySignal() { }
-
-// In the order of the members; a member left out here is a warning
-// (missing initializer), and so an error in the developers' build.
-static const UserServices NULL_USER_SERVICES = {
-    NullSignalCaught,
-    NullEndLoopInFailure,
-    NullModuleIcon,
-    NullClientSize,
-    NullInstallSignalHandlers,
-    NullEndBySignal,
-};
 
 static bool SignalCaught()
 {
@@ -66,18 +25,50 @@ static bool ClientSize(HWND hwnd, SIZE* size)
     return true;
 }
 
-// Filled by name, as a driver's table is: whatever is left alone is the
-// null services'.
-static UserServices Services()
+static HWND OutermostWindow(HWND hwnd)
 {
-    UserServices s = NULL_USER_SERVICES;
-    s.signalCaught = SignalCaught;
-    s.endLoopInFailure = UserEndLoopInFailure;
-    s.moduleIcon = ModuleIcon;
-    s.clientSize = ClientSize;
-    s.installSignalHandlers = UserInstallSignalHandlers;
-    s.endBySignal = UserEndBySignal;
-    return s;
+    const WindowRecord* r = UserFindWindowRecord(hwnd);
+    while (r && r->parent) {
+        hwnd = r->parent;
+        r = UserFindWindowRecord(hwnd);
+    }
+    return hwnd;
 }
 
-const UserServices USER_SERVICES = Services();
+static HWND InnermostWindow(HWND hwnd)
+{
+    while (HWND child = GetWindow(hwnd, GW_CHILD))
+        hwnd = child;
+    return hwnd;
+}
+
+static int WindowsInside(HWND outer, HWND* windows, int size)
+{
+    int count = 0;
+    for (const WindowRecord& r : UserWindows) {
+        if (!r.hwnd || OutermostWindow(r.hwnd) != outer)
+            continue;
+        if (count < size)
+            windows[count] = r.hwnd;
+        ++count;
+    }
+    return count;
+}
+
+// In the order of the members; a member left out here is a warning
+// (missing initializer), and so an error in the developers' build.
+const UserServices USER_SERVICES = {
+    SignalCaught,
+    UserEndLoopInFailure,
+    UserFailGl,
+    UserFailGlDriverOverLimit,
+    ModuleIcon,
+    ClientSize,
+    OutermostWindow,
+    InnermostWindow,
+    WindowsInside,
+    UserConnectionLost,
+    UserInstallSignalHandlers,
+    UserEndBySignal,
+    UserSignalPipe,
+};

@@ -1,5 +1,6 @@
 #include "platform/user/gdi.h"
 
+#include "platform/user/message_queue.h"
 #include "platform/user/user_driver.h"
 #include "platform/user/window_table.h"
 
@@ -32,19 +33,49 @@ static HWND WindowOf(HDC dc)
     return dc ? ((const DeviceContext*)dc)->window : nullptr;
 }
 
+// Every window is drawn with the window system's one GL configuration:
+// double buffered, 8 bits a colour and the fewest depth bits of 16 or
+// more, the same on every window system, since the facets that win depend
+// on the depth buffer's precision and the knot must look the same on all.
+constexpr int THE_PIXEL_FORMAT = 1;
+
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* format)
 {
-    return Driver().choosePixelFormat(WindowOf(dc), format);
+    const char* source = "";
+    int depthBits = Driver().glDepthBits(WindowOf(dc), &source);
+    if (depthBits < 0)
+        return 0;
+    if (!format || format->cDepthBits > depthBits) {
+        UserFailGl("no OpenGL pixel format with a %d-bit depth buffer: %s has %d",
+                   format ? format->cDepthBits : 0, source, depthBits);
+        return 0;
+    }
+    return THE_PIXEL_FORMAT;
 }
 
-BOOL SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR* format)
+BOOL SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 {
-    return Driver().setPixelFormat(WindowOf(dc), index, format);
+    HWND hwnd = WindowOf(dc);
+    if (!UserFindWindowRecord(hwnd))
+        return FALSE;
+    if (index != THE_PIXEL_FORMAT) {
+        UserFailGl("no OpenGL pixel format %d: the only one is %d", index, THE_PIXEL_FORMAT);
+        return FALSE;
+    }
+    ((DeviceContext*)dc)->pixelFormat = index;
+    return TRUE;
 }
 
 HGLRC wglCreateContext(HDC dc)
 {
-    return Driver().createContext(WindowOf(dc));
+    HWND hwnd = WindowOf(dc);
+    if (!UserFindWindowRecord(hwnd))
+        return nullptr;
+    if (!((const DeviceContext*)dc)->pixelFormat) {
+        UserFailGl("no OpenGL context: the window has no pixel format");
+        return nullptr;
+    }
+    return Driver().createContext(hwnd);
 }
 
 BOOL wglMakeCurrent(HDC dc, HGLRC context)

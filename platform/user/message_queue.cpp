@@ -1,11 +1,14 @@
 #include "platform/user/message_queue.h"
 
+#include "platform/report.h"
 #include "platform/user/signals.h"
 #include "platform/user/timers.h"
 #include "platform/user/user_driver.h"
 #include "platform/user/window.h"
 #include "platform/user/window_table.h"
 
+#include <cstdarg>
+#include <sys/resource.h>
 #include <unistd.h>
 
 constexpr int QUEUE_CAPACITY = 256;
@@ -15,6 +18,8 @@ static bool QuitPosted;
 static int QuitCode;
 static bool FailureUnderWay;
 static bool FailureActedOn;
+static bool ConnectionLost;
+static bool LossActedOn;
 
 static MSG& QueueAt(int i)
 {
@@ -70,6 +75,27 @@ bool UserEndLoopInFailure()
     return true;
 }
 
+void UserFailGl(const char* format, ...)
+{
+    if (!UserEndLoopInFailure())
+        return;
+    va_list args;
+    va_start(args, format);
+    ReportLineV(format, args);
+    va_end(args);
+}
+
+bool UserFailGlDriverOverLimit()
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    UserFailGl("no OpenGL context: the GL library could not load its driver within the "
+               "address-space limit of %llu MB (RLIMIT_AS, ulimit -v)",
+               (unsigned long long)(limit.rlim_cur >> 20));
+    return true;
+}
+
 static bool TakeFailure()
 {
     if (!FailureUnderWay || FailureActedOn)
@@ -77,6 +103,28 @@ static bool TakeFailure()
     FailureActedOn = true;
     UserDestroyAllWindows();
     PostQuitMessage(0);
+    return true;
+}
+
+void UserConnectionLost(const char* peer)
+{
+    if (ConnectionLost)
+        return;
+    ConnectionLost = true;
+    LossActedOn = false;
+    ReportLine("lost the connection to %s", peer);
+}
+
+// Nothing the windows hold can be given back through the connection any
+// more; their procedures still hear WM_DESTROY, and the driver's calls on
+// the dead connection fail quietly.
+static bool TakeLostConnection()
+{
+    if (!ConnectionLost || LossActedOn)
+        return false;
+    LossActedOn = true;
+    UserDestroyAllWindows();
+    PostQuitMessage(1);
     return true;
 }
 
@@ -123,7 +171,8 @@ static bool TakeSignal()
     return true;
 }
 
-// A failure first, which destroys every window; then posted messages, then
+// A failure or a lost connection first, which destroys every window; then
+// posted messages, then
 // the quit, then the native events, which post more;
 // paint and timer messages are made up only when nothing else waits. The
 // quit that ends a failed loop is GetMessage's failure, as Win32 reports
@@ -131,7 +180,7 @@ static bool TakeSignal()
 BOOL GetMessage(MSG* msg, HWND, UINT, UINT)
 {
     for (;;) {
-        if (TakeFailure())
+        if (TakeFailure() || TakeLostConnection())
             continue;
         if (TakePosted(msg))
             return TRUE;

@@ -99,14 +99,9 @@ static HWND NullCreateDialogWindow(const DialogWindowRequest&)
 
 static void NullDrawDialogButton(HWND, HFONT, const char*, bool, bool) { }
 
-static int NullChoosePixelFormat(HWND, const PIXELFORMATDESCRIPTOR*)
+static int NullGlDepthBits(HWND, const char**)
 {
-    return 0;
-}
-
-static BOOL NullSetPixelFormat(HWND, int, const PIXELFORMATDESCRIPTOR*)
-{
-    return FALSE;
+    return -1;
 }
 
 static HGLRC NullCreateContext(HWND)
@@ -156,8 +151,7 @@ const UserDriver NULL_USER_DRIVER = {
     NullWithWindow,  // showDialogWindow
     NullWithWindow,  // destroyDialogWindow
     NullDrawDialogButton,
-    NullChoosePixelFormat,
-    NullSetPixelFormat,
+    NullGlDepthBits,
     NullCreateContext,
     NullMakeCurrent,
     NullDeleteContext,

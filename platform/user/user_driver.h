@@ -4,10 +4,11 @@
 // half decides what a window, a message or a timer means; a driver only
 // does what a native window system must: make and show windows, turn native
 // events into messages (through PostMessage and the User* functions of
-// platform/user/window.h), wait, and give GL. The X11 driver fills one
-// table (platform/x11/x11_driver.cpp); the portable half's tests fill one
-// of their own. Members with a Win32 name do what that function does for
-// windows that are not ours, or for anything native.
+// platform/user/window.h), wait, and give GL. Each driver fills one
+// table (platform/x11/x11_driver.cpp, platform/wayland/wayland_driver.cpp);
+// the portable half's tests fill one of their own. Members with a Win32
+// name do what that function does for windows that are not ours, or for
+// anything native.
 //
 // A driver keeps what it needs of each native window in records of its
 // own: the portable half hands it handles and requests, never its own
@@ -94,9 +95,12 @@ struct UserDriver {
 
     // GL on the device context of one of our windows, named by its window
     // (null for a device context that is none); makeCurrent with a null
-    // window or context releases the current one.
-    int (*choosePixelFormat)(HWND hwnd, const PIXELFORMATDESCRIPTOR* format);
-    BOOL (*setPixelFormat)(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR* format);
+    // window or context releases the current one. The window system has one
+    // pixel format for all of them (the subset's pixel format 1): its depth
+    // bits, and in *source what holds it, for the user ("the windows'
+    // visual"); -1 where there is none, the loop ended in failure for it.
+    int (*glDepthBits)(HWND hwnd, const char** source);
+    // Called only for a window whose device context has the pixel format.
     HGLRC (*createContext)(HWND hwnd);
     BOOL (*makeCurrent)(HWND hwnd, HGLRC context);
     BOOL (*deleteContext)(HGLRC context);
@@ -106,7 +110,8 @@ struct UserDriver {
 // Does nothing and fails everything; the start of every driver's table.
 extern const UserDriver NULL_USER_DRIVER;
 
-// The driver every later call goes to; set once, before WinMain (null: none).
+// The driver every later call goes to; set once, before the library runs
+// (null: none).
 void UseDriver(const UserDriver* driver);
 // Called with no driver installed, it says so in one line on stderr and
 // aborts: a program that forgot UseDriver has nothing to run on.

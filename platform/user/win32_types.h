@@ -155,6 +155,9 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "nSize is the Win32 record's 
 #define WM_POWERBROADCAST 0x0218
 
 #define WA_INACTIVE 0
+// WM_SETCURSOR's hit-test code for a client area; one notch of WM_MOUSEWHEEL.
+#define HTCLIENT 1
+#define WHEEL_DELTA 120
 #define SC_SCREENSAVE 0xF140
 #define SC_CLOSE 0xF060
 

@@ -19,14 +19,37 @@ static WindowRecord* Reported(HWND hwnd)
     return r && !r->destroying ? r : nullptr;
 }
 
+// Every window of ours inside outer takes its size, and those inside them
+// take it in turn: the saver window fills its host, the view the saver
+// window. Each is asked even where its record has that size already: the
+// window system's notice of a size asked a moment ago may still be on its
+// way. Its own notice of the new size brings WM_SIZE.
+static void FillWindowsInside(HWND outer, int width, int height)
+{
+    for (WindowRecord& c : UserWindows) {
+        if (!c.hwnd || c.parent != outer || c.destroying)
+            continue;
+        Driver().setWindowPos(c.hwnd, nullptr, 0, 0, width, height,
+                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FillWindowsInside(c.hwnd, width, height);
+    }
+}
+
 void UserWindowResized(HWND hwnd, int width, int height)
 {
     WindowRecord* r = Reported(hwnd);
-    if (!r || (r->width == width && r->height == height))
+    if (!r) {
+        if (hwnd && !UserFindWindowRecord(hwnd))
+            FillWindowsInside(hwnd, width, height);
+        return;
+    }
+    if (r->width == width && r->height == height)
         return;
     r->width = width;
     r->height = height;
     PostMessage(hwnd, WM_SIZE, 0, MAKELPARAM(width, height));
+    if (!r->parent)
+        FillWindowsInside(hwnd, width, height);
 }
 
 void UserWindowExposed(HWND hwnd)

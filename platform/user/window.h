@@ -21,6 +21,8 @@ int GetSystemMetrics(int index);
 // What the driver reports of our windows, as the window system tells it.
 // Each is ignored for a window that is not ours, but where it says otherwise.
 // The native window took a new size: WM_SIZE, merged with one still queued.
+// The windows of ours inside fill it where it is a top-level of ours or
+// another client's window (a host): each is asked to take that size.
 void UserWindowResized(HWND hwnd, int width, int height);
 // Part of it must be drawn again: WM_PAINT once nothing else waits.
 void UserWindowExposed(HWND hwnd);

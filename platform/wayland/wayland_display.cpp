@@ -1,13 +1,19 @@
 #include "platform/wayland/wayland_display.h"
 
 #include "platform/report.h"
+#include "platform/user/driver_services.h"
 #include "platform/wayland/wayland_egl.h"
 #include "platform/wayland/wayland_input.h"
 #include "xdg-shell-client-protocol.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
+#include <ctime>
+#include <poll.h>
 
 WaylandGlobals Wayland;
 
@@ -17,6 +23,9 @@ constexpr uint32_t COMPOSITOR_VERSION = 4;
 constexpr uint32_t SHELL_VERSION = 1;
 constexpr uint32_t SEAT_VERSION = 5;
 constexpr uint32_t OUTPUT_VERSION = 2;
+// How long a compositor may take to answer a new client: far more than a
+// loaded one needs, little enough that a hung one is soon told.
+constexpr int FIRST_ANSWER_MS = 5000;
 
 static uint32_t Version(uint32_t offered, uint32_t wanted)
 {
@@ -90,27 +99,142 @@ static void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
 
 static const wl_registry_listener REGISTRY_LISTENER = {OnGlobal, OnGlobalRemove};
 
-bool WaylandConnect()
+int64_t WaylandNowMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// libwayland's own lines ("error: XDG_RUNTIME_DIR is invalid...",
+// "wl_surface@3: error 2: ...") would come on stderr before ours: the first
+// is kept instead, and told in the line that says what failed.
+static char LibraryLine[256];
+
+WIRLO_PRINTF_FORMAT(1, 0)
+static void GatherLibraryLine(const char* format, va_list args)
+{
+    if (LibraryLine[0])
+        return;
+    std::vsnprintf(LibraryLine, sizeof LibraryLine, format, args);
+    size_t length = std::strlen(LibraryLine);
+    while (length > 0 &&
+           (std::isspace((unsigned char)LibraryLine[length - 1]) || LibraryLine[length - 1] == '.'))
+        LibraryLine[--length] = '\0';
+    static const char PREFIX[] = "error: ";
+    if (std::strncmp(LibraryLine, PREFIX, sizeof PREFIX - 1) == 0)
+        std::memmove(LibraryLine, LibraryLine + sizeof PREFIX - 1, length - (sizeof PREFIX - 1) + 1);
+}
+
+// libwayland takes $WAYLAND_SOCKET's descriptor as its connection and
+// closes it when it ends: stdin, stdout or stderr would be lost, stderr
+// with every line after, and the next file opened would take its number.
+static bool NamesStandardDescriptor()
+{
+    const char* text = std::getenv("WAYLAND_SOCKET");
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long fd = std::strtol(text, &end, 10);
+    // What is no number libwayland refuses itself.
+    if (errno != 0 || *end != '\0' || fd < 0 || fd > 2)
+        return false;
+    ReportLine("$WAYLAND_SOCKET is %ld, a standard descriptor (stdin, stdout or stderr), "
+               "not a connection to a compositor",
+               fd);
+    return true;
+}
+
+enum Answer { ANSWERED, BROKEN, SILENT, INTERRUPTED };
+
+static void OnSynced(void* data, wl_callback* callback, uint32_t)
+{
+    *(bool*)data = true;
+    wl_callback_destroy(callback);
+}
+
+static const wl_callback_listener SYNC_LISTENER = {OnSynced};
+
+// A round trip that waits for the compositor until deadlineMs at the most,
+// and no longer once a signal has come: one that takes the connection and
+// never reads it would hold wl_display_roundtrip for ever.
+static Answer Roundtrip(wl_display* display, int64_t deadlineMs)
+{
+    bool done = false;
+    wl_callback* sync = wl_display_sync(display);
+    wl_callback_add_listener(sync, &SYNC_LISTENER, &done);
+    while (!done) {
+        if (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0)
+                return BROKEN;
+            continue;
+        }
+        int64_t left = deadlineMs - WaylandNowMs();
+        bool broken = wl_display_flush(display) < 0 && errno != EAGAIN;
+        if (broken || left <= 0 || USER_SERVICES.signalCaught()) {
+            wl_display_cancel_read(display);
+            return broken ? BROKEN : left <= 0 ? SILENT : INTERRUPTED;
+        }
+        // The signal pipe stays readable once a signal has come.
+        pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0},
+                         {USER_SERVICES.signalPipe(), POLLIN, 0}};
+        if (poll(fds, 2, (int)left) > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
+            if (wl_display_read_events(display) < 0)
+                return BROKEN;
+        } else {
+            wl_display_cancel_read(display);
+        }
+        if (wl_display_dispatch_pending(display) < 0)
+            return BROKEN;
+    }
+    return ANSWERED;
+}
+
+static WaylandConnection Refuse(const char* name, Answer answer)
+{
+    switch (answer) {
+    case SILENT:
+        ReportLine("the Wayland compositor \"%s\" did not answer within %d s", name,
+                   FIRST_ANSWER_MS / 1000);
+        return WAYLAND_REFUSED;
+    case INTERRUPTED:
+        return WAYLAND_REFUSED;
+    default:
+        if (!LibraryLine[0])
+            return WAYLAND_ABSENT;
+        ReportLine("cannot connect to the Wayland compositor \"%s\": %s", name, LibraryLine);
+        return WAYLAND_REFUSED;
+    }
+}
+
+WaylandConnection WaylandConnect()
 {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name)
-        return false;
+        return WAYLAND_ABSENT;
+    if (NamesStandardDescriptor())
+        return WAYLAND_REFUSED;
+    LibraryLine[0] = '\0';
+    wl_log_set_handler_client(GatherLibraryLine);
     wl_display* display = wl_display_connect(nullptr);
     if (!display)
-        return false;
+        return Refuse(name, BROKEN);
     Wayland = WaylandGlobals{};
     Wayland.display = display;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &REGISTRY_LISTENER, nullptr);
     // The globals, then what the bound ones tell at once (the output's mode,
     // the seat's capabilities).
-    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0 ||
-        !Wayland.compositor || !Wayland.shell) {
-        wl_display_disconnect(display);
-        Wayland = WaylandGlobals{};
-        return false;
-    }
-    return true;
+    int64_t deadline = WaylandNowMs() + FIRST_ANSWER_MS;
+    Answer answer = Roundtrip(display, deadline);
+    if (answer == ANSWERED)
+        answer = Roundtrip(display, deadline);
+    if (answer == ANSWERED && Wayland.compositor && Wayland.shell)
+        return WAYLAND_CONNECTED;
+    wl_display_disconnect(display);
+    Wayland = WaylandGlobals{};
+    return answer == ANSWERED ? WAYLAND_ABSENT : Refuse(name, answer);
 }
 
 void WaylandDisconnect()
@@ -125,6 +249,8 @@ void WaylandDisconnect()
 
 void WaylandLostCompositor()
 {
-    ReportLine("lost the connection to the Wayland compositor");
-    _exit(1);
+    static char peer[sizeof LibraryLine + 32];
+    std::snprintf(peer, sizeof peer, "the Wayland compositor%s%s", LibraryLine[0] ? ": " : "",
+                  LibraryLine);
+    USER_SERVICES.connectionLost(peer);
 }

@@ -6,16 +6,15 @@
 #include "platform/wayland/wayland_window.h"
 
 #include <EGL/eglext.h>
-#include <cstdarg>
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <poll.h>
 #include <wayland-egl.h>
 
-// As on X, one pixel format: double buffered, 8 bits a colour, and the
-// fewest depth bits of 16 or more, for the facets that win depend on the
-// depth buffer's precision and the knot must look the same on both.
+// The one configuration the portable half's pixel format stands for: double
+// buffered, 8 bits a colour, and the fewest depth bits of 16 or more.
 constexpr EGLint WINDOW_DEPTH_BITS = 16;
-constexpr int THE_PIXEL_FORMAT = 1;
 constexpr int MAX_CONFIGS = 256;
 // How long the compositor may leave a frame unanswered before the surface
 // counts as unseen: several of its refresh periods and of our frames.
@@ -24,17 +23,8 @@ constexpr int64_t UNANSWERED_MS = 200;
 static EGLDisplay Display = EGL_NO_DISPLAY;
 static EGLConfig Config;
 static int EglState;  // 0 not set up yet, 1 ready, -1 failed
-
-WIRLO_PRINTF_FORMAT(1, 2)
-static void FailGl(const char* format, ...)
-{
-    if (!USER_SERVICES.endLoopInFailure())
-        return;
-    va_list args;
-    va_start(args, format);
-    ReportLineV(format, args);
-    va_end(args);
-}
+// The compositor's answers to the frames' questions.
+static wl_event_queue* FrameQueue;
 
 static EGLint Attribute(EGLConfig config, EGLint attribute)
 {
@@ -72,22 +62,31 @@ static bool ChooseConfig()
     return best >= 0;
 }
 
+// Mesa's EGL says only that the display is not initialized where it could
+// not load its driver, as under an address-space limit.
+static void SayNotInitialized(EGLint error)
+{
+    if (error != EGL_NOT_INITIALIZED || !USER_SERVICES.failGlDriverOverLimit())
+        USER_SERVICES.failGl("EGL cannot be initialized on the Wayland display (error 0x%x)",
+                             error);
+}
+
 static bool SetUpEgl()
 {
     Display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, Wayland.display, nullptr);
     EGLint major = 0, minor = 0;
     if (Display == EGL_NO_DISPLAY || !eglInitialize(Display, &major, &minor)) {
-        FailGl("EGL cannot be initialized on the Wayland display (error 0x%x)", eglGetError());
+        SayNotInitialized(eglGetError());
         return false;
     }
     if (!eglBindAPI(EGL_OPENGL_API)) {
-        FailGl("EGL offers no desktop OpenGL on the Wayland display");
+        USER_SERVICES.failGl("EGL offers no desktop OpenGL on the Wayland display");
         return false;
     }
     if (!ChooseConfig()) {
-        FailGl("EGL offers no double-buffered OpenGL configuration with a depth buffer of "
-               "%d bits or more",
-               WINDOW_DEPTH_BITS);
+        USER_SERVICES.failGl("EGL offers no double-buffered OpenGL configuration with a "
+                             "depth buffer of %d bits or more",
+                             WINDOW_DEPTH_BITS);
         return false;
     }
     return true;
@@ -100,44 +99,27 @@ static bool EglReady()
     return EglState > 0;
 }
 
-int WaylandChoosePixelFormat(HWND, const PIXELFORMATDESCRIPTOR* format)
+int WaylandGlDepthBits(HWND, const char** source)
 {
     if (!EglReady()) {
         USER_SERVICES.endLoopInFailure();
-        return 0;
+        return -1;
     }
-    EGLint depthBits = Attribute(Config, EGL_DEPTH_SIZE);
-    if (!format || format->cDepthBits > depthBits) {
-        FailGl("no OpenGL pixel format with a %d-bit depth buffer: the configuration has %d",
-               format ? format->cDepthBits : 0, depthBits);
-        return 0;
-    }
-    return THE_PIXEL_FORMAT;
-}
-
-BOOL WaylandSetPixelFormat(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR*)
-{
-    WaylandRecord* r = WaylandFindRecord(hwnd);
-    if (!r || index != THE_PIXEL_FORMAT || EglState <= 0) {
-        FailGl("no OpenGL pixel format %d: the only one is %d", index, THE_PIXEL_FORMAT);
-        return FALSE;
-    }
-    r->pixelFormat = index;
-    return TRUE;
+    *source = "the configuration";
+    return Attribute(Config, EGL_DEPTH_SIZE);
 }
 
 HGLRC WaylandCreateContext(HWND hwnd)
 {
-    WaylandRecord* r = WaylandFindRecord(hwnd);
-    if (!r || !r->pixelFormat || EglState <= 0) {
-        FailGl("no OpenGL context: the window has no pixel format");
+    if (!WaylandFindRecord(hwnd) || EglState <= 0) {
+        USER_SERVICES.failGl("no OpenGL context: the window has no pixel format");
         return nullptr;
     }
     // No attributes: the compatibility profile, with the fixed-function
     // pipeline the view draws with.
     EGLContext context = eglCreateContext(Display, Config, EGL_NO_CONTEXT, nullptr);
     if (context == EGL_NO_CONTEXT) {
-        FailGl("no OpenGL context: EGL answered 0x%x", eglGetError());
+        USER_SERVICES.failGl("no OpenGL context: EGL answered 0x%x", eglGetError());
         return nullptr;
     }
     return (HGLRC)context;
@@ -147,8 +129,10 @@ static bool MakeSurface(WaylandRecord& top)
 {
     if (top.eglSurface)
         return true;
-    top.eglWindow = wl_egl_window_create(top.surface, top.width > 0 ? top.width : 1,
-                                         top.height > 0 ? top.height : 1);
+    int width, height;
+    WaylandSurfaceSize(top, &width, &height);
+    top.eglWindow = wl_egl_window_create(top.surface, width > 0 ? width : 1,
+                                         height > 0 ? height : 1);
     if (!top.eglWindow)
         return false;
     top.eglSurface = eglCreateWindowSurface(Display, Config, (EGLNativeWindowType)top.eglWindow,
@@ -173,11 +157,12 @@ BOOL WaylandMakeCurrent(HWND hwnd, HGLRC context)
     if (!top || EglState <= 0)
         return FALSE;
     if (!MakeSurface(*top)) {
-        FailGl("no EGL window surface: EGL answered 0x%x", eglGetError());
+        USER_SERVICES.failGl("no EGL window surface: EGL answered 0x%x", eglGetError());
         return FALSE;
     }
     if (!eglMakeCurrent(Display, top->eglSurface, top->eglSurface, (EGLContext)context)) {
-        FailGl("the OpenGL context cannot be made current: EGL answered 0x%x", eglGetError());
+        USER_SERVICES.failGl("the OpenGL context cannot be made current: EGL answered 0x%x",
+                             eglGetError());
         return FALSE;
     }
     // Frames are paced by the timer, and held by the frame callbacks below:
@@ -207,11 +192,55 @@ static void OnFrameDone(void* data, wl_callback* callback, uint32_t)
 
 static const wl_callback_listener FRAME_LISTENER = {OnFrameDone};
 
-static int64_t NowMs()
+int WaylandDispatchFrameAnswers()
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    if (!FrameQueue)
+        return 0;
+    int dispatched = wl_display_dispatch_queue_pending(Wayland.display, FrameQueue);
+    if (dispatched >= 0)
+        return dispatched;
+    WaylandLostCompositor();
+    return 0;
+}
+
+// Waits until the compositor has answered the last frame's question, and
+// says whether it has: not once it has left it unanswered for
+// UNANSWERED_MS, nor once a signal has come or the connection is lost.
+// Mesa's swap would itself wait for a buffer the compositor is done with,
+// for as long as a stopped one takes and deaf to signals; with one frame in
+// flight one is always free. Only the frames' answers are taken meanwhile,
+// on a queue of their own: nothing else reaches the portable half in the
+// middle of a frame.
+static bool FrameAnswered(WaylandRecord& top)
+{
+    wl_display* display = Wayland.display;
+    while (top.frame) {
+        if (wl_display_get_error(display))
+            return false;
+        if (wl_display_prepare_read_queue(display, FrameQueue) != 0) {
+            WaylandDispatchFrameAnswers();
+            continue;
+        }
+        int64_t left = top.frameAskedMs + UNANSWERED_MS - WaylandNowMs();
+        bool lost = wl_display_flush(display) < 0 && errno != EAGAIN;
+        if (lost || left <= 0 || USER_SERVICES.signalCaught()) {
+            wl_display_cancel_read(display);
+            if (lost)
+                WaylandLostCompositor();
+            return false;
+        }
+        // The signal pipe stays readable once a signal has come.
+        pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0},
+                         {USER_SERVICES.signalPipe(), POLLIN, 0}};
+        if (poll(fds, 2, (int)left) <= 0 || !(fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
+            wl_display_cancel_read(display);
+        } else if (wl_display_read_events(display) < 0) {
+            WaylandLostCompositor();
+            return false;
+        }
+        WaylandDispatchFrameAnswers();
+    }
+    return true;
 }
 
 BOOL WaylandSwapBuffers(HWND hwnd)
@@ -220,18 +249,21 @@ BOOL WaylandSwapBuffers(HWND hwnd)
     if (!top || !top->eglSurface)
         return FALSE;
     // A compositor that is only slow for a moment still gets every frame;
-    // one that has not asked for this long has stopped asking.
-    if (top->frame && NowMs() - top->frameAskedMs > UNANSWERED_MS) {
-        WaylandReportViewable(*top, false);
+    // one that has not asked for this long has stopped asking. A signal
+    // ends the wait, and the frame is not shown: the loop ends next.
+    if (!FrameAnswered(*top)) {
+        if (!USER_SERVICES.signalCaught() && !wl_display_get_error(Wayland.display))
+            WaylandReportViewable(*top, false);
         return TRUE;
     }
     // Asked before the swap, whose commit carries it; one question at a
     // time, as the compositor answers them all with its next frame.
-    if (!top->frame) {
-        top->frame = wl_surface_frame(top->surface);
-        top->frameAskedMs = NowMs();
-        wl_callback_add_listener(top->frame, &FRAME_LISTENER, top->hwnd);
-    }
+    if (!FrameQueue)
+        FrameQueue = wl_display_create_queue(Wayland.display);
+    top->frame = wl_surface_frame(top->surface);
+    wl_proxy_set_queue((wl_proxy*)top->frame, FrameQueue);
+    top->frameAskedMs = WaylandNowMs();
+    wl_callback_add_listener(top->frame, &FRAME_LISTENER, top->hwnd);
     if (!eglSwapBuffers(Display, top->eglSurface)) {
         if (wl_display_get_error(Wayland.display))
             WaylandLostCompositor();
@@ -255,6 +287,9 @@ void WaylandReleaseSurface(WaylandRecord& top)
 
 void WaylandTerminateEgl()
 {
+    if (FrameQueue)
+        wl_event_queue_destroy(FrameQueue);
+    FrameQueue = nullptr;
     if (EglState > 0)
         eglTerminate(Display);
     Display = EGL_NO_DISPLAY;

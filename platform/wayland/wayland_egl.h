@@ -5,8 +5,7 @@
 
 // GL through Mesa's EGL on the top-level's surface, with desktop OpenGL's
 // fixed-function pipeline (a compatibility context), as on X.
-int WaylandChoosePixelFormat(HWND hwnd, const PIXELFORMATDESCRIPTOR* format);
-BOOL WaylandSetPixelFormat(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR* format);
+int WaylandGlDepthBits(HWND hwnd, const char** source);
 HGLRC WaylandCreateContext(HWND hwnd);
 BOOL WaylandMakeCurrent(HWND hwnd, HGLRC context);
 BOOL WaylandDeleteContext(HGLRC context);
@@ -15,6 +14,10 @@ BOOL WaylandDeleteContext(HGLRC context);
 // is shown, and the windows on the surface are reported not viewable until
 // the answer comes.
 BOOL WaylandSwapBuffers(HWND hwnd);
+
+// Runs the listeners of the compositor's answers to the frames' questions
+// that have been read: they have a queue of their own. Their count.
+int WaylandDispatchFrameAnswers();
 
 // The top-level's EGL window surface, if it has one, released.
 void WaylandReleaseSurface(WaylandRecord& topLevel);

@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_events.h"
 
 #include "platform/wayland/wayland_display.h"
+#include "platform/wayland/wayland_egl.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -11,7 +12,7 @@ static int DispatchQueued()
     int dispatched = wl_display_dispatch_pending(Wayland.display);
     if (dispatched < 0)
         WaylandLostCompositor();
-    return dispatched;
+    return (dispatched > 0 ? dispatched : 0) + WaylandDispatchFrameAnswers();
 }
 
 // What we asked for goes out before any wait: the compositor answers only

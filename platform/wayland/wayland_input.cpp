@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_input.h"
 
 #include "platform/user/message_queue.h"
+#include "platform/user/own_window.h"
 #include "platform/wayland/wayland_cover.h"
 #include "platform/wayland/wayland_records.h"
 #include "platform/wayland/wayland_window.h"
@@ -11,8 +12,6 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
-constexpr int HTCLIENT = 1;
-constexpr int WHEEL_DELTA = 120;
 // X's key codes are the kernel's plus 8, and so are xkbcommon's.
 constexpr uint32_t XKB_KEYCODE_OFFSET = 8;
 
@@ -179,13 +178,15 @@ static void OnKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*)
 }
 
 // What closes -window's own window, as it closes a hack's: by the symbol,
-// whatever the layout.
-static bool IsCloseKey(uint32_t keycode)
+// whatever the layout. Without a keymap (the compositor's failed to
+// compile) the kernel's key is all there is, and Escape and Q stand where a
+// US layout has them.
+static bool IsCloseKey(uint32_t key)
 {
     if (!KeyState)
-        return keycode == KEY_ESC;
-    xkb_keysym_t symbol = xkb_state_key_get_one_sym(KeyState, keycode);
-    return symbol == XKB_KEY_Escape || symbol == XKB_KEY_q || symbol == XKB_KEY_Q;
+        return key == KEY_ESC || key == KEY_Q;
+    xkb_keysym_t symbol = xkb_state_key_get_one_sym(KeyState, key + XKB_KEYCODE_OFFSET);
+    return UserClosesOwnWindow(symbol);
 }
 
 static void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state)
@@ -197,7 +198,7 @@ static void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_
     if (!r)
         return;
     if (r->host) {
-        if (IsCloseKey(keycode))
+        if (IsCloseKey(key))
             WaylandCloseOwnWindow();
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/wayland/wayland_records.h"
 
+#include "platform/user/driver_services.h"
+
 #include <cstdint>
 
 WaylandRecord WaylandWindows[MAX_WAYLAND_WINDOWS];
@@ -19,16 +21,13 @@ WaylandRecord* WaylandFindRecord(HWND hwnd)
     return nullptr;
 }
 
-WaylandRecord* WaylandNewRecord(HWND parent, int width, int height)
+WaylandRecord* WaylandNewRecord()
 {
     for (WaylandRecord& r : WaylandWindows) {
         if (r.hwnd)
             continue;
         r = WaylandRecord{};
         r.hwnd = (HWND)NextHandle++;
-        r.parent = parent;
-        r.width = width;
-        r.height = height;
         return &r;
     }
     return nullptr;
@@ -36,10 +35,7 @@ WaylandRecord* WaylandNewRecord(HWND parent, int width, int height)
 
 WaylandRecord* WaylandTopLevelOf(HWND hwnd)
 {
-    WaylandRecord* r = WaylandFindRecord(hwnd);
-    while (r && r->parent)
-        r = WaylandFindRecord(r->parent);
-    return r;
+    return hwnd ? WaylandFindRecord(USER_SERVICES.outermostWindow(hwnd)) : nullptr;
 }
 
 WaylandRecord* WaylandRecordOfSurface(wl_surface* surface)
@@ -52,20 +48,7 @@ WaylandRecord* WaylandRecordOfSurface(wl_surface* surface)
     return nullptr;
 }
 
-static HWND ChildOf(HWND parent)
-{
-    for (const WaylandRecord& r : WaylandWindows)
-        if (r.hwnd && r.parent == parent)
-            return r.hwnd;
-    return nullptr;
-}
-
 HWND WaylandInputWindow(const WaylandRecord& topLevel)
 {
-    if (topLevel.host)
-        return nullptr;
-    HWND innermost = topLevel.hwnd;
-    while (HWND child = ChildOf(innermost))
-        innermost = child;
-    return innermost;
+    return topLevel.host ? nullptr : USER_SERVICES.innermostWindow(topLevel.hwnd);
 }

@@ -4,10 +4,10 @@
 // read by nothing outside the driver.
 //
 // Wayland has no child windows. A top-level window of ours is a surface
-// with an xdg_toplevel; a window inside it is drawn on that same surface
-// and takes its whole size, as the saver's view does in the saver window
-// and in a preview's host. GL on any of them goes to the top-level's EGL
-// window surface.
+// with an xdg_toplevel; a window inside it is drawn on that same surface,
+// and GL on any of them goes to the top-level's EGL window surface. Where
+// each window sits among ours, and what size it has, the portable half
+// keeps and says (USER_SERVICES); a record is only what the driver made.
 
 #include "platform/user/user_driver.h"
 
@@ -19,10 +19,7 @@ struct xdg_toplevel;
 struct wl_egl_window;
 
 struct WaylandRecord {
-    HWND hwnd;    // null: free slot
-    HWND parent;  // null for a top-level window
-    int width, height;  // as asked for, then as the compositor configured a top-level
-    int pixelFormat;    // set on its device context; 0 not yet
+    HWND hwnd;  // null: free slot
     bool host;          // -window's top-level: not the portable half's, it hosts a preview
     bool fullScreen;    // a top-level over the first output, the others covered
 
@@ -35,6 +32,9 @@ struct WaylandRecord {
     wl_callback* frame;    // the compositor asked to say when it wants a frame, not answered yet
     long long frameAskedMs;  // when, on the monotonic clock
     bool configured;     // the compositor has told the size once
+    // What the xdg_toplevel's last configure asked (0: ours to choose), in
+    // force with the xdg_surface configure that follows it.
+    int pendingWidth, pendingHeight;
     bool blankCursor;    // the pointer over it shows no cursor
 };
 
@@ -46,11 +46,13 @@ extern WaylandRecord WaylandWindows[MAX_WAYLAND_WINDOWS];
 WaylandRecord* WaylandFindRecord(HWND hwnd);
 // A free record with a handle of its own that no window had before; null if
 // there is no room.
-WaylandRecord* WaylandNewRecord(HWND parent, int width, int height);
-// The top-level window whose surface hwnd is drawn on.
+WaylandRecord* WaylandNewRecord();
+// The top-level window whose surface hwnd is drawn on, as the portable
+// half places hwnd.
 WaylandRecord* WaylandTopLevelOf(HWND hwnd);
 // The top-level window that has this surface.
 WaylandRecord* WaylandRecordOfSurface(wl_surface* surface);
-// Of the windows drawn on a top-level's surface, the innermost: where the
-// pointer and keys go. Null for a host's surface, where input is the host's.
+// Of the windows drawn on a top-level's surface, the innermost, as the
+// portable half says: where the pointer and keys go. Null for a host's
+// surface, where input is the host's.
 HWND WaylandInputWindow(const WaylandRecord& topLevel);

@@ -1,6 +1,8 @@
 #include "platform/wayland/wayland_window.h"
 
+#include "platform/user/driver_services.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/own_window.h"
 #include "platform/user/window.h"
 #include "platform/wayland/wayland_cover.h"
 #include "platform/wayland/wayland_display.h"
@@ -9,50 +11,58 @@
 
 #include <wayland-egl.h>
 
-constexpr int OWN_WINDOW_SIZE = 600;
-constexpr int OWN_WINDOW_MIN_SIZE = 32;
-static const char OWN_TITLE[] = "Wirlo";
 static const char APP_ID[] = "wirlo";
 
 static HWND OwnWindow;
+// Its size, as made and then as the compositor configured it: the host's
+// client area, which the windows of ours inside it fill.
+static int OwnWidth, OwnHeight;
 
 static HWND Handle(void* data)
 {
     return (HWND)data;
 }
 
-// What a top-level's xdg_toplevel configure tells comes into force with the
-// xdg_surface configure that follows it.
-static int PendingWidth[MAX_WAYLAND_WINDOWS], PendingHeight[MAX_WAYLAND_WINDOWS];
-
-static int Slot(const WaylandRecord& r)
+// Each of the portable half's windows drawn in outer: on its surface, for
+// a top-level.
+static int WindowsIn(HWND outer, HWND* windows)
 {
-    return (int)(&r - WaylandWindows);
+    int count = USER_SERVICES.windowsInside(outer, windows, MAX_WAYLAND_WINDOWS);
+    return count < MAX_WAYLAND_WINDOWS ? count : MAX_WAYLAND_WINDOWS;
+}
+
+static int WindowsOn(const WaylandRecord& top, HWND* windows)
+{
+    return WindowsIn(top.hwnd, windows);
 }
 
 void WaylandReportViewable(WaylandRecord& topLevel, bool viewable)
 {
-    for (WaylandRecord& r : WaylandWindows)
-        if (r.hwnd && WaylandTopLevelOf(r.hwnd) == &topLevel)
-            UserWindowViewable(r.hwnd, viewable);
+    HWND windows[MAX_WAYLAND_WINDOWS];
+    for (int i = 0, count = WindowsOn(topLevel, windows); i < count; ++i)
+        UserWindowViewable(windows[i], viewable);
 }
 
-// Every window drawn on the surface takes its size, those inside a host
-// as well: the portable half hears of each of its own, and of the host,
-// which is not its, nothing.
+void WaylandSurfaceSize(const WaylandRecord& top, int* width, int* height)
+{
+    SIZE size = {OwnWidth, OwnHeight};
+    if (top.hwnd != OwnWindow && !USER_SERVICES.clientSize(top.hwnd, &size))
+        size = SIZE{0, 0};
+    *width = size.cx;
+    *height = size.cy;
+}
+
+// The surface's new size, told to the portable half, which lays out the
+// windows drawn on it.
 static void TakeSize(WaylandRecord& top, int width, int height)
 {
-    top.width = width;
-    top.height = height;
+    if (top.hwnd == OwnWindow) {
+        OwnWidth = width;
+        OwnHeight = height;
+    }
     if (top.eglWindow)
         wl_egl_window_resize(top.eglWindow, width, height, 0, 0);
-    for (WaylandRecord& r : WaylandWindows) {
-        if (!r.hwnd || WaylandTopLevelOf(r.hwnd) != &top)
-            continue;
-        r.width = width;
-        r.height = height;
-        UserWindowResized(r.hwnd, width, height);
-    }
+    UserWindowResized(top.hwnd, width, height);
 }
 
 static void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
@@ -60,8 +70,8 @@ static void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_
 {
     // Zero: the size is ours to choose, and stays as it is.
     if (WaylandRecord* r = WaylandFindRecord(Handle(data))) {
-        PendingWidth[Slot(*r)] = width;
-        PendingHeight[Slot(*r)] = height;
+        r->pendingWidth = width;
+        r->pendingHeight = height;
     }
 }
 
@@ -91,18 +101,20 @@ static void OnSurfaceConfigure(void* data, xdg_surface* shellSurface, uint32_t s
     WaylandRecord* r = WaylandFindRecord(Handle(data));
     if (!r)
         return;
-    int width = PendingWidth[Slot(*r)], height = PendingHeight[Slot(*r)];
-    if (width > 0 && height > 0 && (width != r->width || height != r->height))
-        TakeSize(*r, width, height);
+    int width, height;
+    WaylandSurfaceSize(*r, &width, &height);
+    if (r->pendingWidth > 0 && r->pendingHeight > 0 &&
+        (r->pendingWidth != width || r->pendingHeight != height))
+        TakeSize(*r, r->pendingWidth, r->pendingHeight);
     // Until its first frame the surface is not mapped, and no one can ask
     // for frames: it counts as seen, so that the first one is drawn.
     if (!r->configured) {
         r->configured = true;
         WaylandReportViewable(*r, true);
     }
-    for (WaylandRecord& w : WaylandWindows)
-        if (w.hwnd && WaylandTopLevelOf(w.hwnd) == r)
-            UserWindowExposed(w.hwnd);
+    HWND windows[MAX_WAYLAND_WINDOWS];
+    for (int i = 0, count = WindowsOn(*r, windows); i < count; ++i)
+        UserWindowExposed(windows[i]);
 }
 
 static const xdg_surface_listener SURFACE_LISTENER = {OnSurfaceConfigure};
@@ -161,17 +173,21 @@ static void DestroyTopLevel(WaylandRecord& r)
         wl_surface_destroy(r.surface);
 }
 
-// The window and every one of ours drawn on it.
-static void Forget(HWND hwnd)
+static void ForgetRecord(HWND hwnd)
 {
-    for (WaylandRecord& c : WaylandWindows)
-        if (c.hwnd && c.parent == hwnd)
-            Forget(c.hwnd);
     if (WaylandRecord* r = WaylandFindRecord(hwnd)) {
-        if (!r->parent)
-            DestroyTopLevel(*r);
+        DestroyTopLevel(*r);
         *r = WaylandRecord{};
     }
+}
+
+// The window and every one of ours drawn in it: natively, they are one.
+static void Forget(HWND hwnd)
+{
+    HWND windows[MAX_WAYLAND_WINDOWS];
+    for (int i = 0, count = WindowsIn(hwnd, windows); i < count; ++i)
+        ForgetRecord(windows[i]);
+    ForgetRecord(hwnd);
 }
 
 HWND WaylandCreateWindow(const NativeWindowRequest& request)
@@ -179,7 +195,7 @@ HWND WaylandCreateWindow(const NativeWindowRequest& request)
     // A window inside another client's has nothing to be drawn on.
     if (request.parent && !WaylandFindRecord(request.parent))
         return nullptr;
-    WaylandRecord* r = WaylandNewRecord(request.parent, request.width, request.height);
+    WaylandRecord* r = WaylandNewRecord();
     if (!r)
         return nullptr;
     if (!request.parent && !MakeTopLevel(*r, request.title, request.topMost)) {
@@ -204,10 +220,16 @@ void WaylandShowWindow(HWND hwnd, bool topLevel)
         wl_surface_commit(r->surface);
 }
 
-// The compositor places windows and keeps a full-screen one in front.
-BOOL WaylandSetWindowPos(HWND hwnd, HWND, int, int, int, int, UINT)
+// The compositor places and sizes top-levels, and keeps a full-screen one
+// in front; a window drawn on one takes any size it is given at once.
+BOOL WaylandSetWindowPos(HWND hwnd, HWND, int, int, int width, int height, UINT flags)
 {
-    return WaylandFindRecord(hwnd) ? TRUE : FALSE;
+    WaylandRecord* r = WaylandFindRecord(hwnd);
+    if (!r)
+        return FALSE;
+    if (!r->surface && !(flags & SWP_NOSIZE))
+        UserWindowResized(hwnd, width, height);
+    return TRUE;
 }
 
 bool WaylandWindowExists(HWND hwnd)
@@ -215,12 +237,12 @@ bool WaylandWindowExists(HWND hwnd)
     return WaylandFindRecord(hwnd) != nullptr;
 }
 
+// Of windows not the portable half's: -window's own, the one host there is.
 BOOL WaylandClientRect(HWND hwnd, RECT* rect)
 {
-    WaylandRecord* r = WaylandFindRecord(hwnd);
-    if (!r)
+    if (!hwnd || hwnd != OwnWindow)
         return FALSE;
-    *rect = RECT{0, 0, r->width, r->height};
+    *rect = RECT{0, 0, OwnWidth, OwnHeight};
     return TRUE;
 }
 
@@ -249,15 +271,16 @@ BOOL WaylandClientToScreen(HWND hwnd, POINT*)
 
 HWND WaylandCreateOwnWindow()
 {
-    WaylandRecord* r = WaylandNewRecord(nullptr, OWN_WINDOW_SIZE, OWN_WINDOW_SIZE);
+    WaylandRecord* r = WaylandNewRecord();
     if (!r)
         return nullptr;
     r->host = true;
-    if (!MakeTopLevel(*r, OWN_TITLE, false)) {
+    OwnWidth = OwnHeight = USER_OWN_WINDOW_SIZE;
+    if (!MakeTopLevel(*r, USER_OWN_WINDOW_TITLE, false)) {
         Forget(r->hwnd);
         return nullptr;
     }
-    xdg_toplevel_set_min_size(r->toplevel, OWN_WINDOW_MIN_SIZE, OWN_WINDOW_MIN_SIZE);
+    xdg_toplevel_set_min_size(r->toplevel, USER_OWN_WINDOW_MIN_SIZE, USER_OWN_WINDOW_MIN_SIZE);
     wl_surface_commit(r->surface);
     OwnWindow = r->hwnd;
     return OwnWindow;
@@ -269,8 +292,15 @@ void WaylandCloseOwnWindow()
     if (!host)
         return;
     OwnWindow = nullptr;
-    // The preview inside hears WM_DESTROY and releases its GL first.
+    // The windows inside are gone with it natively: the portable half
+    // destroys them without asking the driver, so their records are
+    // forgotten here, once the preview has heard WM_DESTROY and released
+    // its GL.
+    HWND windows[MAX_WAYLAND_WINDOWS];
+    int count = WindowsIn(host, windows);
     UserWindowGone(host);
-    Forget(host);
+    for (int i = 0; i < count; ++i)
+        ForgetRecord(windows[i]);
+    ForgetRecord(host);
     wl_display_flush(Wayland.display);
 }

@@ -23,3 +23,7 @@ void WaylandCloseOwnWindow();
 // frames while someone is. Told to the portable half for each window drawn
 // on it, so that their timers are held while no one is.
 void WaylandReportViewable(WaylandRecord& topLevel, bool viewable);
+
+// The size of the top-level's surface: the portable half's size for its
+// window, or the own window's.
+void WaylandSurfaceSize(const WaylandRecord& top, int* width, int* height);

@@ -54,7 +54,6 @@ static const char* SourceName(WindowSource source)
 static void TakeHost(Window host)
 {
     X11WatchHost(X11Handle(host));
-    X11FollowHostSize = true;
 }
 
 static Window DesktopHost()
@@ -83,12 +82,6 @@ static Window HackHost(const DaemonArgs& args)
     switch (args.kind) {
     case DAEMON_HOST_ROOT:
         return DesktopHost();
-    case DAEMON_HOST_OWN: {
-        Window host = X11CreateOwnWindow();
-        if (host == None)
-            ReportLine("cannot create a window of its own");
-        return host;
-    }
     case DAEMON_HOST_WINDOW:
         if (const char* problem = X11HostProblem(args.window)) {
             ReportLine("%s%s: %s", SourceName(args.source), args.idText, problem);
@@ -115,9 +108,8 @@ SaverArgs X11ResolveHost(const DaemonArgs& args)
 {
     if (args.kind == DAEMON_HOST_NONE && args.saver.mode != SAVER_MODE_PREVIEW)
         return args.saver;
+    if (args.kind == DAEMON_HOST_OWN)
+        return OwnWindowArgs((uint32_t)X11CreateOwnWindow());
     Window host = args.kind == DAEMON_HOST_NONE ? SaverLineHost(args.saver) : HackHost(args);
-    if (host == None)
-        return RefusedArgs();
-    X11FollowHostSize = true;
-    return PreviewArgs((uint32_t)host);
+    return host == None ? RefusedArgs() : PreviewArgs((uint32_t)host);
 }

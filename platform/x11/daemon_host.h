@@ -11,19 +11,12 @@
 // The screen saver's own line stands as it was read, its preview's window
 // checked. A hack's becomes a preview in the window it names, on the
 // desktop or in a window of its own. A preview's host, either way, is
-// watched from before anything reads its size, and followed
-// (X11FollowHostSize). A window
+// watched from before anything reads its size, and its new sizes told to
+// the portable half. A window
 // that cannot be a host is reported on stderr, naming the id and the
 // reason, and the run is one the library refuses, as it refuses any
 // unusable command line.
 SaverArgs X11ResolveHost(const DaemonArgs& args);
-
-// The screen saver's own preview line (/p, /l) naming the root window: as
-// for a hack, the root is the desktop, and the line written into line is a
-// preview in the window that -root makes there, following its size (or
-// "/p", which the library refuses, where that window cannot be made, said on
-// stderr). False, with line untouched, for any other command line.
-bool ResolveRootPreview(const char* commandLine, char* line, size_t size);
 
 // Why window cannot hold the saver's windows, or null if it can.
 const char* X11HostProblem(Window window);

@@ -5,7 +5,17 @@
 #include <ctime>
 #include <sys/resource.h>
 
-bool X11ShowFps = false;
+static bool Shown;
+
+void X11ShowFpsLine(bool shown)
+{
+    Shown = shown;
+}
+
+bool X11FpsLineShown()
+{
+    return Shown;
+}
 
 constexpr int GLYPH_WIDTH = 5, GLYPH_HEIGHT = 7, GLYPH_ADVANCE = 6;
 constexpr double SAMPLE_SECONDS = 1.0;

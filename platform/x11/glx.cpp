@@ -9,18 +9,15 @@
 
 #include <GL/glx.h>
 #include <GL/glxext.h>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/resource.h>
 
 // Every window is made with the one visual the view can draw with: double
 // buffered, with a depth buffer of at least this many bits. X fixes a
 // window's visual when it is created, so this visual is the one pixel format
 // there is.
 constexpr int WINDOW_DEPTH_BITS = 16;
-constexpr int THE_PIXEL_FORMAT = 1;
 
 static int Config(Display* display, XVisualInfo& visual, int attribute)
 {
@@ -94,20 +91,6 @@ XVisualInfo* X11WindowVisual()
     return state > 0 ? &chosen : nullptr;
 }
 
-// The program examines no result of its GL set-up; what it cannot draw
-// without ends the message loop in failure, after one line saying what was
-// missing. Only the first failure speaks: the calls after it fail for it.
-WIRLO_PRINTF_FORMAT(1, 2)
-static void FailGl(const char* format, ...)
-{
-    if (!USER_SERVICES.endLoopInFailure())
-        return;
-    va_list args;
-    va_start(args, format);
-    ReportLineV(format, args);
-    va_end(args);
-}
-
 // What the server said to a request that failed, for the end of the line.
 static const char* Answer(int code, char* text, int size)
 {
@@ -119,32 +102,16 @@ static const char* Answer(int code, char* text, int size)
     return text;
 }
 
-int X11ChoosePixelFormat(HWND, const PIXELFORMATDESCRIPTOR* format)
+int X11GlDepthBits(HWND, const char** source)
 {
     // Without a visual no window exists, and that failure has been told.
     XVisualInfo* visual = X11WindowVisual();
     if (!visual) {
         USER_SERVICES.endLoopInFailure();
-        return 0;
+        return -1;
     }
-    int depthBits = Config(X11Display(), *visual, GLX_DEPTH_SIZE);
-    if (!format || format->cDepthBits > depthBits) {
-        FailGl("no OpenGL pixel format with a %d-bit depth buffer: the windows' visual has %d",
-               format ? format->cDepthBits : 0, depthBits);
-        return 0;
-    }
-    return THE_PIXEL_FORMAT;
-}
-
-BOOL X11SetPixelFormat(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR*)
-{
-    NativeRecord* r = X11FindNative(hwnd);
-    if (!r || index != THE_PIXEL_FORMAT || !X11WindowVisual()) {
-        FailGl("no OpenGL pixel format %d: the only one is %d", index, THE_PIXEL_FORMAT);
-        return FALSE;
-    }
-    r->pixelFormat = index;
-    return TRUE;
+    *source = "the windows' visual";
+    return Config(X11Display(), *visual, GLX_DEPTH_SIZE);
 }
 
 static bool HasExtension(const char* list, const char* name)
@@ -182,25 +149,17 @@ static bool GlLibraryHasNoDriver(Display* display)
     return query && !query(display, screen, 0, GLX_RENDERER_VERSION_MESA, version);
 }
 
-// A driver that did not load within an address-space limit most likely
-// could not be mapped into it.
 static void SayNoDriver()
 {
-    rlimit limit;
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        FailGl("no OpenGL context: the GL library could not load its driver within the "
-               "address-space limit of %llu MB (RLIMIT_AS, ulimit -v)",
-               (unsigned long long)(limit.rlim_cur >> 20));
-    else
-        FailGl("no OpenGL context: the GL library could not load its driver");
+    if (!USER_SERVICES.failGlDriverOverLimit())
+        USER_SERVICES.failGl("no OpenGL context: the GL library could not load its driver");
 }
 
 HGLRC X11CreateContext(HWND hwnd)
 {
-    NativeRecord* r = X11FindNative(hwnd);
     XVisualInfo* visual = X11WindowVisual();
-    if (!r || !r->pixelFormat || !visual) {
-        FailGl("no OpenGL context: the window has no pixel format");
+    if (!X11FindNative(hwnd) || !visual) {
+        USER_SERVICES.failGl("no OpenGL context: the window has no pixel format");
         return nullptr;
     }
     X11BeginTrap();
@@ -212,7 +171,7 @@ HGLRC X11CreateContext(HWND hwnd)
     }
     if (!glContext) {
         char text[160];
-        FailGl("no OpenGL context: %s", Answer(error, text, sizeof text));
+        USER_SERVICES.failGl("no OpenGL context: %s", Answer(error, text, sizeof text));
         return nullptr;
     }
     return (HGLRC)glContext;
@@ -232,7 +191,8 @@ BOOL X11MakeCurrent(HWND hwnd, HGLRC glContext)
     int error = X11EndTrap();
     if (!made && !release && X11WindowExists(window)) {
         char text[160];
-        FailGl("the OpenGL context cannot be made current: %s", Answer(error, text, sizeof text));
+        USER_SERVICES.failGl("the OpenGL context cannot be made current: %s",
+                             Answer(error, text, sizeof text));
     }
     return made ? TRUE : FALSE;
 }
@@ -251,7 +211,7 @@ BOOL X11SwapBuffers(HWND hwnd)
 {
     if (!hwnd)
         return FALSE;
-    if (X11ShowFps) {
+    if (X11FpsLineShown()) {
         SIZE size = {0, 0};
         USER_SERVICES.clientSize(hwnd, &size);
         X11DrawFpsLine(size.cx, size.cy);

@@ -10,8 +10,7 @@ XVisualInfo* X11WindowVisual();
 
 // WGL over GLX, on our windows' device contexts, named by their windows;
 // the pixel format set is kept in the window's record.
-int X11ChoosePixelFormat(HWND hwnd, const PIXELFORMATDESCRIPTOR* format);
-BOOL X11SetPixelFormat(HWND hwnd, int index, const PIXELFORMATDESCRIPTOR* format);
+int X11GlDepthBits(HWND hwnd, const char** source);
 HGLRC X11CreateContext(HWND hwnd);
 BOOL X11MakeCurrent(HWND hwnd, HGLRC context);
 BOOL X11DeleteContext(HGLRC context);

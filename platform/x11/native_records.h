@@ -13,7 +13,6 @@ struct NativeRecord {
     // view are inside a daemon's: watched, and followed in size. Null for
     // windows inside none.
     HWND host;
-    int pixelFormat;  // set on its device context; 0 not yet
 };
 
 // As many as the portable half keeps windows.

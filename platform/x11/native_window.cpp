@@ -88,22 +88,10 @@ void X11WatchHosts()
             X11WatchHost(r.host);
 }
 
-bool X11FollowHostSize = false;
-
-// Every window of ours inside a host fills it, the saver window the host
-// and the view the saver window, so each takes the host's size. Each is
-// asked even where the portable half has that size already: the server's
-// notice of a size asked a moment ago may still be on its way. The host
-// may be going: what fails for that fails as BadWindow, which the error
-// handler takes for a window gone.
-void X11FollowHost(HWND host, int width, int height)
+void X11ReportHostSize(HWND host, int width, int height)
 {
-    if (!X11FollowHostSize)
-        return;
     X11LimitToScreen(&width, &height);
-    for (const NativeRecord& r : X11NativeWindows)
-        if (r.hwnd && r.host == host)
-            XResizeWindow(X11Display(), X11Window(r.hwnd), (unsigned)width, (unsigned)height);
+    UserWindowResized(host, width, height);
 }
 
 // The other client's window that a new window under parent is inside.

@@ -31,13 +31,7 @@ void X11WatchHost(HWND host);
 // mapped, unmapped, reparented and destroyed; again after a reparenting.
 void X11WatchHosts();
 
-// Set once a daemon or a preview's command line hosts the saver, or -window
-// gave it a window of its own: the saver window and the view then take
-// every new size of the host.
-extern bool X11FollowHostSize;
-
-// Another client's window changed size: while following, every window of
-// ours inside it takes the new size, no more of it than the screen's, as
-// when they were made (X11ForeignClientRect), and their ConfigureNotify
-// brings WM_SIZE. Windows inside no host of ours are left alone.
-void X11FollowHost(HWND host, int width, int height);
+// Another client's window changed size: the portable half is told it, no
+// more of it than the screen's, as when the windows inside were made
+// (X11ForeignClientRect); it has them fill it.
+void X11ReportHostSize(HWND host, int width, int height);

@@ -6,6 +6,7 @@
 
 #include "platform/scrnsave_ids.h"
 #include "platform/user/driver_services.h"
+#include "platform/user/own_window.h"
 #include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
@@ -17,10 +18,6 @@
 #include <cstring>
 #include <unistd.h>
 
-constexpr int OWN_WINDOW_SIZE = 600;
-constexpr int OWN_WINDOW_MIN_SIZE = 32;
-static const char OWN_TITLE[] = "Wirlo";
-
 static Window OwnWindow = None;
 
 static void SetHints(Display* display, Window window)
@@ -30,8 +27,8 @@ static void SetHints(Display* display, Window window)
     XClassHint* names = XAllocClassHint();
     if (size) {
         size->flags = PSize | PMinSize;
-        size->width = size->height = OWN_WINDOW_SIZE;
-        size->min_width = size->min_height = OWN_WINDOW_MIN_SIZE;
+        size->width = size->height = USER_OWN_WINDOW_SIZE;
+        size->min_width = size->min_height = USER_OWN_WINDOW_MIN_SIZE;
     }
     if (wm) {
         wm->flags = InputHint | StateHint;
@@ -47,7 +44,8 @@ static void SetHints(Display* display, Window window)
     XFree(wm);
     XFree(names);
     XChangeProperty(display, window, X11Atom(ATOM_NET_WM_NAME), X11Atom(ATOM_UTF8_STRING), 8,
-                    PropModeReplace, (const unsigned char*)OWN_TITLE, (int)std::strlen(OWN_TITLE));
+                    PropModeReplace, (const unsigned char*)USER_OWN_WINDOW_TITLE,
+                    (int)std::strlen(USER_OWN_WINDOW_TITLE));
     long pid = (long)getpid();
     XChangeProperty(display, window, X11Atom(ATOM_NET_WM_PID), XA_CARDINAL, 32, PropModeReplace,
                     (const unsigned char*)&pid, 1);
@@ -63,12 +61,13 @@ Window X11CreateOwnWindow()
     attributes.background_pixel = BlackPixel(display, screen);
     attributes.event_mask = KeyPressMask | StructureNotifyMask;
     X11BeginTrap();
-    Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, OWN_WINDOW_SIZE,
-                                  OWN_WINDOW_SIZE, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                  CWBackPixel | CWEventMask, &attributes);
+    Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0,
+                                  USER_OWN_WINDOW_SIZE, USER_OWN_WINDOW_SIZE, 0, CopyFromParent,
+                                  InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
+                                  &attributes);
     if (X11EndTrap() != 0)
         return None;
-    XStoreName(display, window, OWN_TITLE);
+    XStoreName(display, window, USER_OWN_WINDOW_TITLE);
     X11SetWindowIcon(window, USER_SERVICES.moduleIcon(ID_APP));
     SetHints(display, window);
     XMapWindow(display, window);
@@ -90,7 +89,7 @@ static bool IsCloseKey(XKeyEvent e)
     char text[4] = {};
     KeySym key = NoSymbol;
     XLookupString(&e, text, sizeof text, &key, nullptr);
-    return key == XK_Escape || key == XK_q || key == XK_Q;
+    return UserClosesOwnWindow((uint32_t)key);
 }
 
 bool X11OwnWindowEvent(const XEvent& event)

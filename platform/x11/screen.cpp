@@ -64,7 +64,7 @@ static void FollowHostsAgain()
         X11BeginTrap();
         Status ok = XGetWindowAttributes(display, X11Window(r.host), &host);
         if (X11EndTrap() == 0 && ok)
-            X11FollowHost(r.host, host.width, host.height);
+            X11ReportHostSize(r.host, host.width, host.height);
     }
 }
 

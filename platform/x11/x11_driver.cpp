@@ -1,5 +1,7 @@
 #include "platform/x11/x11_driver.h"
 
+#include "platform/x11/connection.h"
+#include "platform/x11/daemon_host.h"
 #include "platform/x11/dialog.h"
 #include "platform/x11/find_window.h"
 #include "platform/x11/foreground.h"
@@ -36,8 +38,7 @@ static UserDriver X11Driver()
     d.showDialogWindow = X11ShowDialogWindow;
     d.destroyDialogWindow = X11DestroyDialogWindow;
     d.drawDialogButton = X11DrawDialogButton;
-    d.choosePixelFormat = X11ChoosePixelFormat;
-    d.setPixelFormat = X11SetPixelFormat;
+    d.glDepthBits = X11GlDepthBits;
     d.createContext = X11CreateContext;
     d.makeCurrent = X11MakeCurrent;
     d.deleteContext = X11DeleteContext;
@@ -46,3 +47,5 @@ static UserDriver X11Driver()
 }
 
 const UserDriver X11_DRIVER = X11Driver();
+
+const WindowSystem X11_WINDOW_SYSTEM = {X11Connect, X11ResolveHost, X11Disconnect, &X11_DRIVER};

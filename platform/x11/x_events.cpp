@@ -14,8 +14,6 @@
 
 #include <poll.h>
 
-constexpr int HTCLIENT = 1;
-constexpr int WHEEL_DELTA = 120;
 
 static HWND Ours(Window window)
 {
@@ -107,7 +105,7 @@ static void OnConfigure(const XConfigureEvent& e)
     if (X11FindNative(hwnd))
         UserWindowResized(hwnd, e.width, e.height);
     else
-        X11FollowHost(hwnd, e.width, e.height);
+        X11ReportHostSize(hwnd, e.width, e.height);
 }
 
 static void OnExpose(const XExposeEvent& e)

@@ -214,6 +214,53 @@ TEST(DaemonArgsParse, TakesDisplayOutOfTheSaversLine)
     }
 }
 
+// The idle watch's time, and what it is refused with: a time the
+// compositors' millisecond counters cannot hold, or another option beside
+// it, whose run it would not honour.
+TEST(DaemonArgsParse, ReadsTheIdleWatchsTime)
+{
+    const struct {
+        std::vector<const char*> args;
+        uint32_t seconds;       // 0: refused
+        const char* mentioned;  // what a refusal quotes
+    } TIMES[] = {
+        {{"-idle", "300"}, 300, nullptr},
+        {{"--idle=1"}, 1, nullptr},
+        {{"--idle", "4294967"}, 4294967, nullptr},
+        {{"-idle", "5", "-idle", "7"}, 7, nullptr},
+        {{"-idle"}, 0, "-idle"},
+        {{"-idle", "0"}, 0, "\"0\""},
+        {{"-idle", "4294968"}, 0, "\"4294968\""},
+        {{"-idle", "99999999999"}, 0, nullptr},
+        {{"-idle", "5s"}, 0, "\"5s\""},
+        {{"-idle", "-5"}, 0, nullptr},
+        {{"-idle", "0x10"}, 0, nullptr},
+        {{"-idle", "5", "-root"}, 0, "\"-root\""},
+        {{"-window", "-idle", "5"}, 0, "\"-window\""},
+        {{"-idle", "5", "--display=:1"}, 0, "\"--display=:1\""},
+        {{"-fps", "--idle", "5"}, 0, "\"-fps\""},
+    };
+    for (const auto& c : TIMES) {
+        std::string shown;
+        for (const char* a : c.args)
+            shown += std::string(" ") + a;
+        SCOPED_TRACE("args:" + shown);
+        DaemonArgs got = Parse({c.args, nullptr, NONE, 0, nullptr, false, nullptr});
+        if (c.seconds) {
+            EXPECT_EQ(got.kind, DAEMON_HOST_IDLE);
+            EXPECT_EQ(got.idleSeconds, c.seconds);
+            continue;
+        }
+        EXPECT_EQ(got.kind, GARBLED);
+        if (c.mentioned) {
+            EXPECT_NE(std::strstr(got.problem, c.mentioned), nullptr) << got.problem;
+        }
+    }
+    // Help and the version are answered whatever else is there.
+    EXPECT_EQ(Parse({{"-idle", "5", "--help"}, nullptr, NONE, 0, nullptr, false, nullptr}).kind,
+              HELP);
+}
+
 // Every option the parser takes is in the usage, and the synopsis is the
 // usage's first line.
 TEST(DaemonArgsParse, TheUsageNamesEveryOption)
@@ -221,8 +268,8 @@ TEST(DaemonArgsParse, TheUsageNamesEveryOption)
     const char* firstBreak = std::strchr(USAGE_TEXT, '\n');
     ASSERT_NE(firstBreak, nullptr);
     EXPECT_EQ(std::string(USAGE_TEXT, firstBreak), USAGE_SYNOPSIS);
-    for (const char* option : {"-root", "-window ", "-window-id", "-display", "-fps", "--help",
-                               "--version", "/s", "/p", "/l", "/c", "/a"})
+    for (const char* option : {"-root", "-window ", "-window-id", "-display", "-fps", "-idle",
+                               "--help", "--version", "/s", "/p", "/l", "/c", "/a"})
         EXPECT_NE(std::strstr(USAGE_TEXT, option), nullptr) << option;
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
-#include "tests/daemon/hosted_saver.h"
+#include "tests/support/hosted_saver.h"
 #include "tests/support/x_fixture.h"
 #include "tests/support/x_tree.h"
 

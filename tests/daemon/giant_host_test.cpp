@@ -4,7 +4,7 @@
 #include "tests/support/x_fixture.h"
 
 // After gtest, which x_fixture.h includes first: Xlib defines None and Bool.
-#include "tests/daemon/hosted_saver.h"
+#include "tests/support/hosted_saver.h"
 
 #include <algorithm>
 #include <cstdio>

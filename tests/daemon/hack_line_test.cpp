@@ -12,6 +12,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <GL/glxproto.h>
 #include <functional>
 #include <atomic>
 #include <csignal>
@@ -413,85 +414,137 @@ bool Shown(XSession* session, const std::vector<std::string>& mode, Window host)
 // A moment of start-up, named by the request the saver is about to make
 // there: the display in front of the server signals the saver before it
 // passes that request on, whatever the machine's speed.
-constexpr int X_GLX_CREATE_CONTEXT = 3;
-
 struct Moment {
     const char* name;
-    std::function<bool(const XRequest&)> matches;  // null: at once, or once shown
+    std::function<bool(const XRequest&, int glx)> matches;  // null: at once, or once shown
     bool shown;
     bool drawing;  // only where the saver draws with GL
 };
 
+const Moment MOMENTS[] = {
+    {"AtOnce", nullptr, false, false},
+    {"AtItsFirstRequest", [](const XRequest&, int) { return true; }, false, false},
+    {"AtItsFirstGlxRequest", [](const XRequest& r, int glx) { return r.major == glx; }, false,
+     true},
+    {"MakingItsGlContext",
+     [](const XRequest& r, int glx) { return r.major == glx && r.minor == X_GLXCreateContext; },
+     false, true},
+    {"AtItsFirstMap",
+     [](const XRequest& r, int) { return r.major == X_MapWindow || r.major == X_MapSubwindows; },
+     false, false},
+    {"OnceShown", nullptr, true, false},
+};
+
+// How a mode names its host: not at all, or by the id of the test's host
+// window in decimal or in hex.
+enum class HostId { NONE, DECIMAL, HEX };
+
+struct StartMode {
+    const char* name;
+    const char* option;
+    HostId host;
+    bool dialog;
+};
+
+const StartMode START_MODES[] = {
+    {"FullScreen", "/s", HostId::NONE, false},
+    {"Preview", "/p", HostId::DECIMAL, false},
+    {"WindowId", "-window-id", HostId::HEX, false},
+    {"OwnWindow", "-window", HostId::NONE, false},
+    {"Root", "-root", HostId::NONE, false},
+    {"Configure", "/c", HostId::NONE, true},
+};
+
+struct SignalCase {
+    const StartMode* mode;
+    const Moment* moment;
+    int number;
+};
+
+std::string SignalCaseName(const SignalCase& c)
+{
+    return std::string(c.mode->name) + "_" + c.moment->name + "_" +
+           (c.number == SIGTERM ? "Sigterm" : "Sigint");
+}
+
+void PrintTo(const SignalCase& c, std::ostream* out)
+{
+    *out << SignalCaseName(c);
+}
+
+// Every mode at every moment, with either signal; the dialog draws nothing
+// with GL, so it has no GL moments.
+std::vector<SignalCase> SignalCases()
+{
+    std::vector<SignalCase> cases;
+    for (const StartMode& mode : START_MODES)
+        for (const Moment& moment : MOMENTS)
+            for (int number : {SIGTERM, SIGINT})
+                if (!(moment.drawing && mode.dialog))
+                    cases.push_back({&mode, &moment, number});
+    return cases;
+}
+
+class SignalsDuringStartUp : public ::testing::TestWithParam<SignalCase> {};
+
 // However early the signal comes, in whatever mode, the process ends by it
 // and leaves no window behind; so it does once the saver draws, or shows
 // its dialog, for either signal.
-TEST(HackAnswers, SignalsDuringStartUpEndByThatSignal)
+TEST_P(SignalsDuringStartUp, EndByThatSignal)
 {
+    const StartMode& startMode = *GetParam().mode;
+    const Moment& moment = *GetParam().moment;
+    const int number = GetParam().number;
     XSession session;
     ASSERT_TRUE(session.Open(320, 240));
     Display* display = session.display;
     const int glx = ExtensionOpcode(session.server.name, "GLX");
     ASSERT_GT(glx, 0);
     Window host = CreateHostWindow(display, 0, 0, 200, 150);
-    const std::vector<std::vector<std::string>> MODES = {
-        {"/s"}, {"/p", std::to_string(host)}, {"-window-id", Hex(host)}, {"-window"}, {"-root"},
-        {"/c"}};
-    const Moment MOMENTS[] = {
-        {"at once", nullptr, false, false},
-        {"its first request", [](const XRequest&) { return true; }, false, false},
-        {"its first GLX request", [glx](const XRequest& r) { return r.major == glx; }, false, true},
-        {"making its GL context",
-         [glx](const XRequest& r) { return r.major == glx && r.minor == X_GLX_CREATE_CONTEXT; },
-         false, true},
-        {"its first map",
-         [](const XRequest& r) { return r.major == X_MapWindow || r.major == X_MapSubwindows; },
-         false, false},
-        {"it showed", nullptr, true, false},
+    std::vector<std::string> mode = {startMode.option};
+    if (startMode.host == HostId::DECIMAL)
+        mode.push_back(std::to_string(host));
+    else if (startMode.host == HostId::HEX)
+        mode.push_back(Hex(host));
+
+    std::atomic<pid_t> pid{0};
+    XProxyRule rule;
+    if (moment.matches)
+        rule.matches = [&moment, glx](const XRequest& r) { return moment.matches(r, glx); };
+    rule.act = [&pid, number] {
+        WaitFor([&] { return pid.load() > 0; }, 5000);
+        kill(pid.load(), number);
     };
-    for (const std::vector<std::string>& mode : MODES) {
-        for (const Moment& moment : MOMENTS) {
-            if (moment.drawing && mode[0] == "/c")
-                continue;
-            for (int number : {SIGTERM, SIGINT}) {
-                SCOPED_TRACE(mode[0] + " at " + moment.name + ", signal " + std::to_string(number));
-                std::atomic<pid_t> pid{0};
-                XProxyRule rule;
-                rule.matches = moment.matches;
-                rule.act = [&pid, number] {
-                    WaitFor([&] { return pid.load() > 0; }, 5000);
-                    kill(pid.load(), number);
-                };
-                XProxy proxy;
-                if (moment.matches) {
-                    ASSERT_TRUE(StartXProxy(session.server.name, rule, &proxy));
-                }
-                std::vector<std::string> argv = {WirloPath()};
-                argv.insert(argv.end(), mode.begin(), mode.end());
-                session.saver = SpawnProgram(
-                    argv, moment.matches ? proxy.name : session.server.name);
-                pid = session.saver;
-                if (moment.shown) {
-                    ASSERT_TRUE(Shown(&session, mode, host));
-                }
-                if (!moment.matches)
-                    kill(pid, number);
-                ExitResult end = session.WaitSaverExit(15000);
-                if (!end.finished)
-                    session.KillSaver();
-                if (moment.matches) {
-                    StopXProxy(&proxy);
-                    EXPECT_TRUE(proxy.acted) << "the saver never got there";
-                }
-                EXPECT_TRUE(end.finished) << "still running";
-                EXPECT_TRUE(end.signalled) << "exited with " << end.code;
-                EXPECT_EQ(end.code, number);
-                for (const char* name : {"Screen Saver", "Preview", "Wirlo"})
-                    EXPECT_TRUE(
-                        WaitFor([&] { return CountWindowsByName(display, name) == 0; }, 5000))
-                        << name;
-            }
-        }
+    XProxy proxy;
+    if (moment.matches) {
+        ASSERT_TRUE(StartXProxy(session.server.name, rule, &proxy));
     }
+    std::vector<std::string> argv = {WirloPath()};
+    argv.insert(argv.end(), mode.begin(), mode.end());
+    session.saver = SpawnProgram(argv, moment.matches ? proxy.name : session.server.name);
+    pid = session.saver;
+    if (moment.shown) {
+        ASSERT_TRUE(Shown(&session, mode, host));
+    }
+    if (!moment.matches)
+        kill(pid, number);
+    ExitResult end = session.WaitSaverExit(15000);
+    if (!end.finished)
+        session.KillSaver();
+    if (moment.matches) {
+        StopXProxy(&proxy);
+        EXPECT_TRUE(proxy.acted) << "the saver never got there";
+    }
+    EXPECT_TRUE(end.finished) << "still running";
+    EXPECT_TRUE(end.signalled) << "exited with " << end.code;
+    EXPECT_EQ(end.code, number);
+    for (const char* name : {"Screen Saver", "Preview", "Wirlo"})
+        EXPECT_TRUE(WaitFor([&] { return CountWindowsByName(display, name) == 0; }, 5000)) << name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignalsDuringStartUp, ::testing::ValuesIn(SignalCases()),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                             return SignalCaseName(info.param);
+                         });
 
 }  // namespace

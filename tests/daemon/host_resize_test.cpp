@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None and Bool as macros.
-#include "tests/daemon/hosted_saver.h"
+#include "tests/support/hosted_saver.h"
 #include "tests/support/hosted_modes.h"
 #include "tests/support/x_fixture.h"
 #include "tests/support/x_proxy.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/shmproto.h>
+#include <GL/glxproto.h>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -30,10 +33,6 @@ constexpr int FOLLOWED_MS = 10000;
 // A start-up that loses the change loses it for good; after this many such
 // requests the rest are not tried, so that a broken build fails in minutes.
 constexpr int MAX_LOST = 3;
-
-// Requests that present a frame: MIT-SHM's ShmPutImage, the core PutImage
-// and GLX's SwapBuffers, whichever this Mesa uses on this server.
-constexpr int X_PUT_IMAGE = 72, SHM_PUT_IMAGE = 3, GLX_SWAP_BUFFERS = 11;
 
 class HostResizedAtRequest : public XSessionTest,
                              public ::testing::WithParamInterface<HostedMode> {
@@ -57,10 +56,12 @@ protected:
         XSessionTest::TearDown();
     }
 
+    // Requests that present a frame: MIT-SHM's ShmPutImage, the core
+    // PutImage and GLX's SwapBuffers, whichever this Mesa uses on this server.
     bool PresentsFrame(const XRequest& r) const
     {
-        return r.major == X_PUT_IMAGE || (shm && r.major == shm && r.minor == SHM_PUT_IMAGE) ||
-               (glx && r.major == glx && r.minor == GLX_SWAP_BUFFERS);
+        return r.major == X_PutImage || (shm && r.major == shm && r.minor == X_ShmPutImage) ||
+               (glx && r.major == glx && r.minor == X_GLXSwapBuffers);
     }
 
     void StartThrough(const XProxy& proxy, Window host)

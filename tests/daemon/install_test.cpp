@@ -52,19 +52,23 @@ struct Layout {
     const char* config;
     const char* hack;
     const char* entry;  // MATE's desktop entry
+    const char* unit;   // the idle watch's systemd user unit
 };
 
 const Layout LAYOUTS[] = {
     {"", "/usr/local/bin/wirlo", "/usr/local/share/man/man6/wirlo.6",
      "/usr/local/share/xscreensaver/config/wirlo.xml", "/usr/local/libexec/xscreensaver/wirlo",
-     "/usr/local/share/applications/screensavers/wirlo.desktop"},
+     "/usr/local/share/applications/screensavers/wirlo.desktop",
+     "/usr/local/lib/systemd/user/wirlo-idle.service"},
     // Where Debian's own XScreenSaver looks.
     {"PREFIX=/usr", "/usr/bin/wirlo", "/usr/share/man/man6/wirlo.6",
      "/usr/share/xscreensaver/config/wirlo.xml", "/usr/libexec/xscreensaver/wirlo",
-     "/usr/share/applications/screensavers/wirlo.desktop"},
-    {"PREFIX=/opt/w XSS_HACK_DIR=/opt/hacks", "/opt/w/bin/wirlo", "/opt/w/share/man/man6/wirlo.6",
-     "/opt/w/share/xscreensaver/config/wirlo.xml", "/opt/hacks/wirlo",
-     "/opt/w/share/applications/screensavers/wirlo.desktop"},
+     "/usr/share/applications/screensavers/wirlo.desktop",
+     "/usr/lib/systemd/user/wirlo-idle.service"},
+    {"PREFIX=/opt/w XSS_HACK_DIR=/opt/hacks USER_UNIT_DIR=/opt/units", "/opt/w/bin/wirlo",
+     "/opt/w/share/man/man6/wirlo.6", "/opt/w/share/xscreensaver/config/wirlo.xml",
+     "/opt/hacks/wirlo", "/opt/w/share/applications/screensavers/wirlo.desktop",
+     "/opt/units/wirlo-idle.service"},
 };
 
 // The built saver as strip leaves it: what a user's install must hold.
@@ -114,6 +118,11 @@ TEST(Install, UninstallTakesBackExactlyWhatInstallWrote)
             << entry;
         EXPECT_NE(entry.find(std::string("\nTryExec=") + layout.hack + "\n"), std::string::npos)
             << entry;
+        // So does the idle watch's unit.
+        const std::string unit = ReadAll(dest / fs::path(layout.unit).relative_path());
+        EXPECT_NE(unit.find(std::string("\nExecStart=") + layout.hack + " -idle "),
+                  std::string::npos)
+            << unit;
 
         ASSERT_EQ(Make("uninstall", dest, layout.makeArgs), 0) << ReadAll(dest.string() + ".log");
         const std::vector<std::string> left = Entries(dest);

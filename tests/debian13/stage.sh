@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# A Debian 13 (trixie) root for tests: made with Debian's own debootstrap
-# from the archive apt uses on this machine, kept between runs, and entered
-# only in private namespaces, so that nothing it mounts or starts outlives
-# a run and nothing on this system changes.
+# A Debian 13 (trixie) root for tests, or one of another release named in
+# WIRLO_STAGE_SUITE (bookworm for the package's own tests on Debian 12):
+# made with Debian's own debootstrap from the archive apt uses on this
+# machine, kept between runs, and entered only in private namespaces, so
+# that nothing it mounts or starts outlives a run and nothing on this
+# system changes.
 #
 # Usage:
 #   stage.sh prepare ROOT [PACKAGE|FILE.deb]...
@@ -20,21 +22,26 @@
 #       vanishes with the namespace, and every process it started is
 #       killed when COMMAND ends or this script is killed.
 #   stage.sh archive
-#       Prints the archive's URL.
+#       Prints the archive's URL, as apt is configured here.
 #
 # Exit 77 (a skipped test to ctest), with one line on stderr saying why:
-# prepare, when the root lacks something and the archive cannot be
-# reached; run, when ROOT was never prepared or its last prepare was
+# prepare, when the root lacks something and apt here names no archive or
+# the archive cannot be reached; run, when ROOT was never prepared or its last prepare was
 # skipped. Anything else that fails is a failure. Needs root.
 set -euo pipefail
 
-SUITE=trixie
+SUITE=${WIRLO_STAGE_SUITE:-trixie}
 # A finished debootstrap, as opposed to one interrupted half-way.
 READY=.wirlo-stage-ready
 
-Say() { echo "debian13: $*" >&2; }
+case "$SUITE" in
+  bookworm) STAGE=debian12 ;;
+  *) STAGE=debian13 ;;
+esac
+Say() { echo "$STAGE: $*" >&2; }
 
-# The first URIs of the deb822 sources apt uses here, or of sources.list.
+# The first URIs of the deb822 sources apt uses here, or of sources.list;
+# nothing when apt names none.
 Archive() {
   local url=""
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
@@ -45,7 +52,7 @@ Archive() {
     url=$(sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]*\).*/\2/p' \
             /etc/apt/sources.list | grep -v -- -security | head -n 1)
   fi
-  echo "${url:-http://deb.debian.org/debian}"
+  echo "$url"
 }
 
 # apt's proxy, which debootstrap does not read but takes from http_proxy.
@@ -73,9 +80,13 @@ Reachable() {
 # A skipped prepare leaves its reason beside the root, so that run skips
 # too rather than test what an earlier run installed.
 NeedNetwork() {
-  local url=$1 why
-  if ! Reachable "$url"; then
-    why="no network access to the archive $url: the Debian 13 stage is skipped"
+  local url=$1 why=""
+  if [ -z "$url" ]; then
+    why="apt names no archive here: the $STAGE stage is skipped"
+  elif ! Reachable "$url"; then
+    why="no network access to the archive $url: the $STAGE stage is skipped"
+  fi
+  if [ -n "$why" ]; then
     echo "$why" >"$root.skipped"
     Say "$why"
     exit 77
@@ -132,11 +143,11 @@ Run() {
   [ "${1:-}" = -- ] && shift
   [ $# -gt 0 ] || { echo "usage: $0 run ROOT [--bind DIR]... -- COMMAND..." >&2; exit 2; }
   if [ -f "$root.skipped" ]; then
-    Say "$(sed 's/^debian13: //' "$root.skipped")"
+    Say "$(cat "$root.skipped")"
     exit 77
   fi
   if [ ! -f "$root/$READY" ]; then
-    Say "no prepared root at $root: the Debian 13 stage is skipped"
+    Say "no prepared root at $root: the $STAGE stage is skipped"
     exit 77
   fi
   InNamespaces env WIRLO_STAGE_INSIDE=1 bash "$0" inside "$root" "${#binds[@]}" "${binds[@]}" \
@@ -261,7 +272,7 @@ Apt() {
     DEBIAN_FRONTEND=noninteractive "$@"
 }
 
-[ "$(id -u)" -eq 0 ] || { Say "needs root: the Debian 13 stage is skipped"; exit 77; }
+[ "$(id -u)" -eq 0 ] || { Say "needs root: the $STAGE stage is skipped"; exit 77; }
 command=${1:-}
 shift || true
 case "$command" in

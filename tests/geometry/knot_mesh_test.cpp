@@ -4,7 +4,7 @@
 
 #include "geometry/anim_phase.h"
 #include "geometry/knot_mesh.h"
-#include "tests/geometry/knot_reference.h"
+#include "tests/support/knot_reference.h"
 
 static void ExpectNear(const Vec3& v, float x, float y, float z)
 {

@@ -98,6 +98,7 @@ TEST(DebianPackage, HoldsItsFilesWhereDebianLooksForThem)
         {"./usr/share/xscreensaver/config/wirlo.xml", "-rw-r--r--"},
         {"./usr/share/applications/screensavers/wirlo.desktop", "-rw-r--r--"},
         {"./usr/share/man/man6/wirlo.6.gz", "-rw-r--r--"},
+        {"./usr/lib/systemd/user/wirlo-idle.service", "-rw-r--r--"},
         {"./usr/share/doc/wirlo/copyright", "-rw-r--r--"},
         {"./usr/share/doc/wirlo/changelog.gz", "-rw-r--r--"},
     };
@@ -135,6 +136,25 @@ TEST(DebianPackage, ItsFilesAreTheReleasesStrippedAndVersioned)
     // every saver entry of Debian's too.
     EXPECT_EQ(verdict.find("error:"), std::string::npos) << verdict;
     EXPECT_EQ(verdict.find("warning:"), std::string::npos) << verdict;
+    // The idle watch's user unit runs the hack where the package puts it;
+    // systemd finds nothing in it to object to, checked with that path
+    // where it was unpacked, and its manual page there too.
+    const std::string unit = ReadAll(root / "usr/lib/systemd/user/wirlo-idle.service");
+    const std::string exec = "\nExecStart=/usr/libexec/xscreensaver/wirlo -idle ";
+    ASSERT_NE(unit.find(exec), std::string::npos) << unit;
+    std::string unpacked = unit;
+    unpacked.replace(unpacked.find(exec), exec.size(),
+                     "\nExecStart=" + saver.string() + " -idle ");
+    const fs::path runtime = Scratch("runtime");
+    fs::permissions(runtime, fs::perms::owner_all);
+    std::ofstream(runtime / "wirlo-idle.service") << unpacked;
+    verdict = Capture("MANPATH='" + root.string() + "/usr/share/man' XDG_RUNTIME_DIR='" +
+                          runtime.string() + "' systemd-analyze --user verify '" +
+                          (runtime / "wirlo-idle.service").string() + "'",
+                      &status);
+    EXPECT_EQ(status, 0) << verdict;
+    EXPECT_EQ(verdict, "") << "systemd-analyze verify says";
+    fs::remove_all(runtime);
     const std::string man = Capture("zcat '" + root.string() + "/usr/share/man/man6/wirlo.6.gz'");
     EXPECT_NE(man.find(".TH WIRLO 6 "), std::string::npos);
     EXPECT_NE(man.find("\"Wirlo " WIRLO_VERSION "\""), std::string::npos) << "the version";
@@ -201,7 +221,8 @@ TEST(DebianPackage, InstallsAndRemovesCleanlyInAScratchRoot)
     EXPECT_NE(Capture("dpkg --root='" + root.string() + "' -s wirlo").find("Status: install ok installed"),
               std::string::npos);
     const std::vector<std::string> installed = {
-        "usr/bin/wirlo", "usr/libexec/xscreensaver/wirlo",
+        "usr/bin/wirlo", "usr/lib/systemd/user/wirlo-idle.service",
+        "usr/libexec/xscreensaver/wirlo",
         "usr/share/applications/screensavers/wirlo.desktop", "usr/share/doc/wirlo/changelog.gz",
         "usr/share/doc/wirlo/copyright", "usr/share/man/man6/wirlo.6.gz",
         "usr/share/xscreensaver/config/wirlo.xml"};

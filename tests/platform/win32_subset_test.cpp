@@ -1,6 +1,6 @@
 // The Win32 subset over X, inside the test process, against a private Xvfb:
 // what a window procedure written for Windows relies on.
-#include "tests/platform/in_process_server.h"
+#include "tests/support/in_process_server.h"
 #include "tests/support/recording_window.h"
 
 #include "platform/user/timers.h"
@@ -234,54 +234,46 @@ TEST_F(Win32Subset, ChildOfAnotherClientsWindowEndsWithIt)
 }
 
 // A daemon's window, inside a top-level of its own, holding a saver window
-// that holds a view. While hosts are followed each new size of the host
-// reaches both, natively and as WM_SIZE, and the top-level's, which is
-// watched as the host's ancestor, does not; a screen saver's preview keeps
-// the size it started with.
-TEST_F(Win32Subset, WindowsInsideAFollowedHostTakeItsNewSize)
+// that holds a view. Each new size of the host reaches both, natively and
+// as WM_SIZE, and the top-level's, which is watched as the host's
+// ancestor, does not.
+TEST_F(Win32Subset, WindowsInsideAHostTakeItsNewSize)
 {
-    for (bool followed : {true, false}) {
-        SCOPED_TRACE(followed ? "followed" : "not followed");
-        Window outer = OtherClientWindow(400, 300);
-        Window host = XCreateSimpleWindow(OtherClient(), outer, 10, 10, 200, 150, 0, 0, 0);
-        XMapWindow(OtherClient(), host);
-        XSync(OtherClient(), False);
-        HWND saver = Create(WS_CHILD | WS_VISIBLE, 200, 150, Handle(host));
-        HWND view = Create(WS_CHILD | WS_VISIBLE, 200, 150, saver);
-        ASSERT_NE(view, nullptr);
-        DrainQueue();
-        X11FollowHostSize = followed;
-        XResizeWindow(OtherClient(), host, 320, 240);
-        XResizeWindow(OtherClient(), outer, 500, 400);
-        XSync(OtherClient(), False);
-        // The host's notice is on our connection once a round trip of ours
-        // has been answered; whatever the driver asks for it is done by the
-        // next one.
-        XSync(X11Display(), False);
-        X11ProcessEvents();
-        XSync(X11Display(), False);
-        const int width = followed ? 320 : 200, height = followed ? 240 : 150;
-        for (HWND hwnd : {saver, view}) {
-            XWindowAttributes attributes;
-            ASSERT_TRUE(XGetWindowAttributes(OtherClient(), (Window)(uintptr_t)hwnd, &attributes));
-            EXPECT_EQ(attributes.width, width);
-            EXPECT_EQ(attributes.height, height);
-        }
-        if (followed) {
-            auto Sized = [&](HWND hwnd) {
-                RECT client;
-                return GetClientRect(hwnd, &client) && client.right == width &&
-                       client.bottom == height;
-            };
-            EXPECT_TRUE(PumpWhile([&] { return !Sized(saver) || !Sized(view); }))
-                << "no WM_SIZE of the host's size";
-        }
-        X11FollowHostSize = false;
-        DestroyWindow(saver);
-        XDestroyWindow(OtherClient(), outer);
-        XSync(OtherClient(), False);
-        DrainQueue();
+    Window outer = OtherClientWindow(400, 300);
+    Window host = XCreateSimpleWindow(OtherClient(), outer, 10, 10, 200, 150, 0, 0, 0);
+    XMapWindow(OtherClient(), host);
+    XSync(OtherClient(), False);
+    HWND saver = Create(WS_CHILD | WS_VISIBLE, 200, 150, Handle(host));
+    HWND view = Create(WS_CHILD | WS_VISIBLE, 200, 150, saver);
+    ASSERT_NE(view, nullptr);
+    DrainQueue();
+    XResizeWindow(OtherClient(), host, 320, 240);
+    XResizeWindow(OtherClient(), outer, 500, 400);
+    XSync(OtherClient(), False);
+    // The host's notice is on our connection once a round trip of ours
+    // has been answered; whatever the driver asks for it is done by the
+    // next one.
+    XSync(X11Display(), False);
+    X11ProcessEvents();
+    XSync(X11Display(), False);
+    const int width = 320, height = 240;
+    for (HWND hwnd : {saver, view}) {
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(OtherClient(), (Window)(uintptr_t)hwnd, &attributes));
+        EXPECT_EQ(attributes.width, width);
+        EXPECT_EQ(attributes.height, height);
     }
+    auto Sized = [&](HWND hwnd) {
+        RECT client;
+        return GetClientRect(hwnd, &client) && client.right == width &&
+               client.bottom == height;
+    };
+    EXPECT_TRUE(PumpWhile([&] { return !Sized(saver) || !Sized(view); }))
+        << "no WM_SIZE of the host's size";
+    DestroyWindow(saver);
+    XDestroyWindow(OtherClient(), outer);
+    XSync(OtherClient(), False);
+    DrainQueue();
 }
 
 enum Concealment { IN_VIEW, NO_SIZE, HOST_UNMAPPED, HOSTS_PARENT_UNMAPPED, COVERED, PARTLY_COVERED };

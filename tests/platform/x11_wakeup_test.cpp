@@ -2,7 +2,7 @@
 // process against a private Xvfb: the wait never sleeps on events Xlib has
 // already read, a window X reports the visibility of is viewable, and an X
 // error is printed only where it is no vanished window's and no trap's.
-#include "tests/platform/in_process_server.h"
+#include "tests/support/in_process_server.h"
 
 #include "platform/user/timers.h"
 #include "platform/user/window.h"
@@ -11,15 +11,18 @@
 #include "platform/x11/native_window.h"
 #include "platform/x11/x_events.h"
 
+// The request codes of <X11/Xproto.h>, whose BOOL is not the Win32 subset's:
+// its own under another name.
+#define BOOL XprotoBOOL
+#include <X11/Xproto.h>
+#undef BOOL
+
 #include <atomic>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-// X_FreePixmap of <X11/Xproto.h>, whose BOOL is not the Win32 subset's.
-constexpr int FREE_PIXMAP_REQUEST = 54;
 
 LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -225,7 +228,7 @@ TEST(X11Errors, OnlyErrorsOfOursOutsideATrapArePrinted)
     XSync(OtherClient(), False);
     const Pixmap NO_PIXMAP = 0x1FFFFFF0;
     const std::string PRINTED = "wirlo: X error: BadPixmap (invalid Pixmap parameter) (request " +
-                                std::to_string(FREE_PIXMAP_REQUEST) + ".0)\n";
+                                std::to_string(X_FreePixmap) + ".0)\n";
     const struct {
         const char* name;
         bool trapped;

@@ -1,7 +1,7 @@
 // The saver window procedure and its view, created inside the test process
 // as the library creates them, drawing real frames with Mesa into a host
 // window on a private Xvfb; the pictures are read back from the server.
-#include "tests/platform/in_process_server.h"
+#include "tests/support/in_process_server.h"
 
 #include "geometry/anim_phase.h"
 #include "platform/scrnsave.h"
@@ -251,10 +251,10 @@ TEST_F(SaverView, TheFrameRateLineTouchesOnlyItsCornerAndLeavesNoTrace)
 {
     const float phase = 0.25f;
     auto FrameAt = [&](bool fps) {
-        X11ShowFps = fps;
+        X11ShowFpsLine(fps);
         AnimPhase = phase;
         Tick();
-        X11ShowFps = false;
+        X11ShowFpsLine(false);
         return Shown();
     };
     Picture plain = FrameAt(false);

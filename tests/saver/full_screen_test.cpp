@@ -1,5 +1,5 @@
 // build/wirlo /s on a private Xvfb: what a user sees and does.
-#include "tests/saver/saver_session.h"
+#include "tests/support/saver_session.h"
 
 #include <X11/extensions/Xfixes.h>
 #include <csignal>

@@ -7,7 +7,7 @@
 // gtest first: X11's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
-#include "tests/saver/saver_session.h"
+#include "tests/support/saver_session.h"
 
 #include <csignal>
 #include <string>

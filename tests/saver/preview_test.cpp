@@ -1,5 +1,5 @@
 // build/wirlo /p ID and /l ID: the knot inside a window of another client.
-#include "tests/saver/saver_session.h"
+#include "tests/support/saver_session.h"
 #include "tests/support/x_tree.h"
 
 #include <X11/Xutil.h>

@@ -2,7 +2,7 @@
 // host unmapped or iconified, the screen covered. It must present no frames
 // and sleep meanwhile, and present them again, with the knot, as soon as it
 // can be seen. Frames are counted by the swap counter preloaded into it.
-#include "tests/saver/saver_session.h"
+#include "tests/support/saver_session.h"
 #include "tests/support/x_tree.h"
 
 #include <X11/Xatom.h>

@@ -1,6 +1,6 @@
 // The saver under memcheck, run as a user would run it: no leak and no
 // invalid access in its own code, from start to a normal end.
-#include "tests/saver/saver_session.h"
+#include "tests/support/saver_session.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,5 +1,6 @@
 #pragma once
-// Header-only: a table and two small functions, shared by the sweeps.
+// Header-only: a table and two small functions, shared by the tests of
+// hosted saving.
 
 // The ways a host window is handed to the saver: as a preview's handle, as
 // a hack's -window-id, and as a daemon's $XSCREENSAVER_WINDOW. Tests that
@@ -20,6 +21,9 @@ inline const HostedMode HOSTED_MODES[] = {
     {"WindowId", {"-window-id"}, false},
     {"RootInDaemonWindow", {"-root"}, true},
 };
+// The two a test of one or two modes takes.
+inline const HostedMode& PREVIEW_HOST = HOSTED_MODES[0];
+inline const HostedMode& WINDOW_ID_HOST = HOSTED_MODES[1];
 
 inline void PrintTo(const HostedMode& mode, std::ostream* out)
 {

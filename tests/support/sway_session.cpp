@@ -47,15 +47,6 @@ static bool WriteFile(const std::string& path, const std::string& text)
     return bool(out);
 }
 
-static std::vector<char*> CStrings(const std::vector<std::string>& strings)
-{
-    std::vector<char*> out;
-    for (const std::string& s : strings)
-        out.push_back(const_cast<char*>(s.c_str()));
-    out.push_back(nullptr);
-    return out;
-}
-
 // A file of the directory whose name begins with prefix and is no lock file.
 static std::string FindEntry(const std::string& dir, const std::string& prefix)
 {
@@ -164,8 +155,7 @@ bool SwaySession::Open(int width, int height, const std::string& extraConfig)
         return false;
 
     // Ready: both sockets there and the output at its size.
-    std::string rect = "\"rect\":{\"x\":0,\"y\":0,\"width\":" + std::to_string(width) +
-                       ",\"height\":" + std::to_string(height) + "}";
+    const SwayRect whole = {0, 0, width, height};
     bool ready = WaitFor(
         [&] {
             if (WaitExit(sway, 0).finished)
@@ -175,7 +165,10 @@ bool SwaySession::Open(int width, int height, const std::string& extraConfig)
             if (ipc.empty() || waylandDisplay.empty())
                 return false;
             swaySocket = runtimeDir + "/" + ipc;
-            return WithoutSpaces(Query("get_outputs")).find(rect) != std::string::npos;
+            const nlohmann::json outputs = QueryJson("get_outputs");
+            const nlohmann::json* output = FindSwayNode(outputs, "name", "HEADLESS-1");
+            SwayRect rect;
+            return output && RectOf(*output, &rect) && rect == whole;
         },
         READY_TIMEOUT_MS) && !WaitExit(sway, 0).finished;
     return ready && AddSeatDevices();
@@ -193,8 +186,11 @@ bool SwaySession::AddSeatDevices()
         return false;
     bool both = WaitFor(
         [&] {
-            return WithoutSpaces(Query("get_seats")).find("\"capabilities\":3") !=
-                   std::string::npos;
+            // Bits of wl_seat's capabilities: 1 the pointer, 2 the keyboard.
+            const nlohmann::json seats = QueryJson("get_seats");
+            return FindSwayNode(seats, [](const nlohmann::json& seat) {
+                       return seat.value("capabilities", 0) == 3;
+                   }) != nullptr;
         },
         READY_TIMEOUT_MS);
     if (!both)
@@ -282,6 +278,52 @@ std::string SwaySession::Query(const std::string& type)
 {
     ProgramOutput output;
     return Succeeded(Run({"swaymsg", "-r", "-t", type}, 15000, &output)) ? output.out : "";
+}
+
+nlohmann::json SwaySession::QueryJson(const std::string& type)
+{
+    nlohmann::json reply = nlohmann::json::parse(Query(type), nullptr, false);
+    return reply.is_discarded() ? nlohmann::json() : reply;
+}
+
+bool RectOf(const nlohmann::json& node, SwayRect* rect)
+{
+    auto at = node.find("rect");
+    if (at == node.end() || !at->is_object())
+        return false;
+    *rect = {at->value("x", 0), at->value("y", 0), at->value("width", 0), at->value("height", 0)};
+    return true;
+}
+
+const nlohmann::json* FindSwayNode(const nlohmann::json& tree,
+                                   const std::function<bool(const nlohmann::json&)>& match)
+{
+    if (tree.is_array()) {
+        for (const nlohmann::json& element : tree)
+            if (const nlohmann::json* found = FindSwayNode(element, match))
+                return found;
+        return nullptr;
+    }
+    if (!tree.is_object())
+        return nullptr;
+    if (match(tree))
+        return &tree;
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        auto at = tree.find(children);
+        if (at != tree.end())
+            if (const nlohmann::json* found = FindSwayNode(*at, match))
+                return found;
+    }
+    return nullptr;
+}
+
+const nlohmann::json* FindSwayNode(const nlohmann::json& tree, const char* key,
+                                   const std::string& value)
+{
+    return FindSwayNode(tree, [&](const nlohmann::json& node) {
+        auto at = node.find(key);
+        return at != node.end() && at->is_string() && *at == value;
+    });
 }
 
 // X's local connections are its owner's alone: the test process, root, is

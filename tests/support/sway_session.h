@@ -27,6 +27,8 @@
 
 #include "tests/support/x_session.h"
 
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -81,6 +83,8 @@ public:
     bool Command(const std::string& command);
     // swaymsg -t type (get_tree, get_outputs...): the JSON, empty on failure.
     std::string Query(const std::string& type);
+    // The same, parsed; null on failure.
+    nlohmann::json QueryJson(const std::string& type);
 
     // The output as it is now, read back with grim.
     bool Screenshot(Picture* picture);
@@ -120,3 +124,30 @@ private:
     };
     std::vector<Program> programs_;
 };
+
+// Reading sway's replies. A rectangle as sway gives one ("rect").
+struct SwayRect {
+    int x, y, width, height;
+    bool operator==(const SwayRect& o) const
+    {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+
+// The node's "rect"; false if it has none.
+bool RectOf(const nlohmann::json& node, SwayRect* rect);
+
+// The first node of a tree (get_tree) or an element of a list (get_outputs,
+// get_seats) for which match holds, depth first through "nodes" and
+// "floating_nodes"; null if none.
+const nlohmann::json* FindSwayNode(const nlohmann::json& tree,
+                                   const std::function<bool(const nlohmann::json&)>& match);
+
+// The first whose key has that value ("name", "app_id").
+const nlohmann::json* FindSwayNode(const nlohmann::json& tree, const char* key,
+                                   const std::string& value);
+// What they answer points into tree: never into a reply about to go.
+const nlohmann::json* FindSwayNode(nlohmann::json&& tree,
+                                   const std::function<bool(const nlohmann::json&)>& match) = delete;
+const nlohmann::json* FindSwayNode(nlohmann::json&& tree, const char* key,
+                                   const std::string& value) = delete;

@@ -19,7 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
-static std::vector<char*> CStrings(const std::vector<std::string>& strings)
+std::vector<char*> CStrings(const std::vector<std::string>& strings)
 {
     std::vector<char*> out;
     for (const std::string& s : strings)

@@ -33,6 +33,10 @@ struct ExitResult {
     int code;       // exit status, or the signal number when signalled
 };
 
+// strings as execve takes them, ending in a null pointer; valid while
+// strings is.
+std::vector<char*> CStrings(const std::vector<std::string>& strings);
+
 // Runs argv with DISPLAY set to display and the extra KEY=VALUE entries.
 pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& display,
                    const std::vector<std::string>& env = {});

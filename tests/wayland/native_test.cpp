@@ -49,33 +49,12 @@ bool Stopped(pid_t pid)
     return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
 }
 
-// sway's JSON without the spaces and line breaks between its tokens.
-std::string Compact(const std::string& json)
-{
-    std::string out;
-    bool inString = false;
-    for (size_t i = 0; i < json.size(); ++i) {
-        char c = json[i];
-        if (c == '"' && (i == 0 || json[i - 1] != '\\'))
-            inString = !inString;
-        if (inString || (c != ' ' && c != '\n' && c != '\t'))
-            out += c;
-    }
-    return out;
-}
-
 // Where a window of app_id "wirlo" is on the output, from sway's tree.
-bool WindowRect(const std::string& tree, int* x, int* y, int* width, int* height)
+bool WindowRect(SwaySession& sway, SwayRect* rect)
 {
-    size_t at = tree.find("\"app_id\":\"wirlo\"");
-    if (at == std::string::npos)
-        return false;
-    // The node's own rect comes before its app_id; the last one before it.
-    size_t rect = tree.rfind("\"rect\":{", at);
-    if (rect == std::string::npos)
-        return false;
-    return std::sscanf(tree.c_str() + rect, "\"rect\":{\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d",
-                       x, y, width, height) == 4;
+    const nlohmann::json tree = sway.QueryJson("get_tree");
+    const nlohmann::json* window = FindSwayNode(tree, "app_id", "wirlo");
+    return window && RectOf(*window, rect);
 }
 
 // The lit pixels' bounding box.
@@ -153,9 +132,12 @@ protected:
     // The window is sway's, mapped and with the knot in it.
     bool WaitForWindow(const char* title)
     {
-        std::string name = std::string("\"name\":\"") + title + "\"";
-        return WaitFor([&] { return Compact(sway.Query("get_tree")).find(name) != std::string::npos; },
-                       START_TIMEOUT_MS) &&
+        return WaitFor(
+                   [&] {
+                       const nlohmann::json tree = sway.QueryJson("get_tree");
+                       return FindSwayNode(tree, "name", title) != nullptr;
+                   },
+                   START_TIMEOUT_MS) &&
                WaitForKnot();
     }
 
@@ -214,10 +196,10 @@ TEST_F(Native, FullScreenCoversASecondOutputBlack)
     ASSERT_TRUE(sway.Command("create_output"));
     ASSERT_TRUE(WaitFor(
         [&] {
-            std::string outputs = Compact(sway.Query("get_outputs"));
-            return outputs.find("\"name\":\"HEADLESS-2\"") != std::string::npos &&
-                   outputs.find("\"rect\":{\"x\":1024,\"y\":0,\"width\":1024,\"height\":768}") !=
-                       std::string::npos;
+            const nlohmann::json outputs = sway.QueryJson("get_outputs");
+            const nlohmann::json* second = FindSwayNode(outputs, "name", "HEADLESS-2");
+            SwayRect rect;
+            return second && RectOf(*second, &rect) && rect == SwayRect{1024, 0, 1024, 768};
         },
         START_TIMEOUT_MS))
         << sway.Query("get_outputs");
@@ -286,13 +268,11 @@ TEST_F(Native, OwnWindowShowsTheKnotAndFollowsAResize)
     StartWirlo({"-window"});
     ASSERT_TRUE(WaitForWindow("Wirlo"));
     ASSERT_TRUE(sway.Command("[app_id=wirlo] floating enable, resize set 400 300"));
-    int x = 0, y = 0, width = 0, height = 0;
+    SwayRect rect = {};
     ASSERT_TRUE(WaitFor(
-        [&] {
-            return WindowRect(Compact(sway.Query("get_tree")), &x, &y, &width, &height) && width == 400 &&
-                   height == 300;
-        },
+        [&] { return WindowRect(sway, &rect) && rect.width == 400 && rect.height == 300; },
         START_TIMEOUT_MS));
+    const int x = rect.x, y = rect.y, width = rect.width, height = rect.height;
     // The knot, drawn for the new size, is centred in the window and well
     // inside it, in a frame drawn once the new size was told.
     ASSERT_TRUE(WaitForTwoNewFrames());

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "tests/windows/wine_session.h"
+#include "tests/support/wine_session.h"
 #include "wirlo_version.h"
 
 namespace fs = std::filesystem;

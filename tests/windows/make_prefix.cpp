@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/windows/wine_session.h"
+#include "tests/support/wine_session.h"
 
 // A first start normally takes seconds; one that hangs is killed and tried
 // once more on a clean prefix rather than failing the whole Wine suite.

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/windows/wine_session.h"
+#include "tests/support/wine_session.h"
 #include "tests/support/x_tree.h"
 
 constexpr int TIMEOUT_MS = 120000;

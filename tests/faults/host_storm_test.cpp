@@ -1,7 +1,7 @@
 // Hosts that change without pause: flooded with structure changes, and
 // resized over and over down to a single pixel. The saver keeps up, draws,
 // and ends normally with its host.
-#include "tests/soak/bad_input.h"
+#include "tests/support/bad_input.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -13,12 +13,6 @@
 #include <tuple>
 #include <unistd.h>
 #include <vector>
-
-// Beside HostMode, where gtest looks for it.
-void PrintTo(const HostMode* mode, std::ostream* out)
-{
-    *out << mode->name;
-}
 
 namespace {
 
@@ -104,7 +98,7 @@ TEST_P(HostFloods, AndTheSaverKeepsUp)
     Window host = XCreateSimpleWindow(owner, first, 10, 10, HOST_WIDTH, HOST_HEIGHT, 0, 0, 0);
     XMapWindow(owner, host);
     XSync(owner, False);
-    StartOn(&s, PREVIEW, host);
+    StartOn(&s, PREVIEW_HOST, host);
     ASSERT_TRUE(ShowsKnotIn(s.display, host)) << SaverState(&s, host);
 
     // The signal comes a second into the storm, which goes on regardless.
@@ -181,11 +175,11 @@ const Size STORM[] = {
 };
 constexpr int STORM_ROUNDS = 20;
 
-class HostResized : public ::testing::TestWithParam<const HostMode*> {};
+class HostResized : public ::testing::TestWithParam<HostedMode> {};
 
 TEST_P(HostResized, ManyTimesDownToOnePixelAndTheSaverCarriesOn)
 {
-    const HostMode& mode = *GetParam();
+    const HostedMode& mode = GetParam();
     Session s;
     ASSERT_TRUE(Open(&s));
     Window host = CreateHostWindow(s.display, 0, 0, HOST_WIDTH, HOST_HEIGHT);
@@ -215,9 +209,9 @@ TEST_P(HostResized, ManyTimesDownToOnePixelAndTheSaverCarriesOn)
     Close(&s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, HostResized, ::testing::Values(&PREVIEW, &DAEMON_WINDOW),
-                         [](const ::testing::TestParamInfo<const HostMode*>& info) {
-                             return std::string(info.param == &PREVIEW ? "Preview" : "DaemonWindow");
+INSTANTIATE_TEST_SUITE_P(Modes, HostResized, ::testing::ValuesIn(HOSTED_MODES),
+                         [](const ::testing::TestParamInfo<HostedMode>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tests/saver/saver_session.h"
+#include "tests/support/saver_session.h"
 
 void SaverSession::SetUp()
 {

@@ -1,4 +1,4 @@
-#include "tests/soak/bad_input.h"
+#include "tests/support/bad_input.h"
 
 bool Open(Session* s)
 {
@@ -54,16 +54,16 @@ bool DrawsOn(Display* display, Window window)
 }
 
 
-pid_t StartOn(Session* s, const HostMode& mode, Window host)
+pid_t StartOn(Session* s, const HostedMode& mode, Window host)
 {
-    std::vector<std::string> args = mode.args;
-    args.push_back(std::to_string(host));
-    return s->StartSaver(args);
+    std::vector<std::string> argv, env;
+    HostedLine(mode, WirloPath(), host, &argv, &env);
+    return s->StartSaver(std::vector<std::string>(argv.begin() + 1, argv.end()), env);
 }
 
 bool AsksForExtension(const XRequest& r, const std::string& name)
 {
-    if (r.major != X_QUERY_EXTENSION || r.size < 8 + name.size())
+    if (r.major != X_QueryExtension || r.size < 8 + name.size())
         return false;
     size_t length = r.bigEndian ? (size_t)(r.bytes[4] << 8 | r.bytes[5])
                                 : (size_t)(r.bytes[5] << 8 | r.bytes[4]);

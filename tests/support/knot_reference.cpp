@@ -1,4 +1,4 @@
-#include "tests/geometry/knot_reference.h"
+#include "tests/support/knot_reference.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "tests/daemon/hosted_saver.h"
+#include "tests/support/hosted_saver.h"
 
 bool SizeOf(Display* display, Window window, Size* size)
 {

@@ -6,8 +6,8 @@
 // process limit it waits for ever on the missing thread (with the keyboard
 // and pointer grabbed), under an address-space limit it frees twice and
 // aborts. So the threads it may make are fitted to the limits first, and a
-// descriptor limit too small to open the display and load the GL library is
-// said before either is tried.
+// descriptor limit too small to connect to the window system and load the
+// GL library is said before either is tried.
 
 #include <cstdint>
 
@@ -22,16 +22,16 @@ struct ProcessLimits {
 
 // The rasteriser threads that fit these limits, or -1 where its own choice
 // (one for each processor) fits.
-int X11FitRenderThreads(const ProcessLimits& limits);
+int FitRenderThreads(const ProcessLimits& limits);
 
 // Sets LP_NUM_THREADS to what fits this process's limits, unless the user
 // has set it or the default fits.
-void X11FitRenderThreadsToLimits();
+void FitRenderThreadsToLimits();
 
-// Descriptors: where fewer are free than opening the display and loading
-// the GL library take, one line naming the limit and true.
-bool X11TooFewDescriptors();
+// Descriptors: where fewer are free than connecting to the window system
+// and loading the GL library take, one line naming the limit and true.
+bool TooFewDescriptors();
 
 // A line for a signal pipe that could not be made: errno's reason, and the
 // limit where the reason is that.
-void X11SayNoSignalPipe(int error);
+void SayNoSignalPipe(int error);

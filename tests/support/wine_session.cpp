@@ -1,4 +1,4 @@
-#include "tests/windows/wine_session.h"
+#include "tests/support/wine_session.h"
 
 #include <cstdlib>
 #include <cstring>

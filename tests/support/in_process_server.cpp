@@ -1,4 +1,4 @@
-#include "tests/platform/in_process_server.h"
+#include "tests/support/in_process_server.h"
 
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"

@@ -1,5 +1,5 @@
 // A signal while the X server does not answer, is stopped or grabbed.
-#include "tests/soak/bad_input.h"
+#include "tests/support/bad_input.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>

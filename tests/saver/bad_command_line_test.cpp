@@ -2,7 +2,7 @@
 // once with -1 (status 255) and never puts a window on the screen. Handles
 // that are no usable window, in either command line, are in the hack line's
 // table (tests/daemon/hack_line_test.cpp).
-#include "tests/saver/saver_session.h"
+#include "tests/support/saver_session.h"
 
 namespace {
 

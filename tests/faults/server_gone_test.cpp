@@ -1,7 +1,7 @@
 // The X server goes away under the saver: while it draws, and at each
 // request of its start-up in turn. It ends with 1 and one line, never by a
 // signal.
-#include "tests/soak/bad_input.h"
+#include "tests/support/bad_input.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -23,17 +23,17 @@ namespace {
 struct ServerLoss {
     const char* name;
     bool fullScreen;
-    const HostMode* mode;
+    const HostedMode* mode;
     int signal;  // SIGKILL: the server dies; SIGTERM: it shuts down and drops its clients
     bool hostUnmapped;  // the saver sleeps with no timeout when the loss comes
 };
 
 const ServerLoss SERVER_LOSSES[] = {
-    {"PreviewServerKilled", false, &PREVIEW, SIGKILL, false},
-    {"PreviewServerShutDown", false, &PREVIEW, SIGTERM, false},
-    {"DaemonWindowServerKilled", false, &DAEMON_WINDOW, SIGKILL, false},
+    {"PreviewServerKilled", false, &PREVIEW_HOST, SIGKILL, false},
+    {"PreviewServerShutDown", false, &PREVIEW_HOST, SIGTERM, false},
+    {"DaemonWindowServerKilled", false, &WINDOW_ID_HOST, SIGKILL, false},
     {"FullScreenServerShutDown", true, nullptr, SIGTERM, false},
-    {"HeldPreviewServerKilled", false, &PREVIEW, SIGKILL, true},
+    {"HeldPreviewServerKilled", false, &PREVIEW_HOST, SIGKILL, true},
 };
 
 void PrintTo(const ServerLoss& loss, std::ostream* out)
@@ -126,7 +126,7 @@ TEST_P(ServerGoneAtEachRequest, EndsWithOneAndTheLine)
     XProxyRule count;
     count.matches = [&requests](const XRequest& r) {
         ++requests;
-        return r.major == X_MAP_WINDOW || r.major == X_MAP_SUBWINDOWS;
+        return r.major == X_MapWindow || r.major == X_MapSubwindows;
     };
     count.act = [] {};
     XProxy counter;
@@ -172,7 +172,7 @@ TEST_P(ServerGoneAtEachRequest, EndsWithOneAndTheLine)
         GTEST_SKIP() << "everything else held; at request" << mesaCrashes
                      << " (its look for MIT-SHM) this Mesa's libGLX dereferences the empty "
                         "reply (check_xshm, under glXGetConfig): only Mesa can mend that, "
-                        "see the README";
+                        "see docs/mesa.md";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ServerGoneAtEachRequest, ::testing::ValuesIn(LOSS_MODES),

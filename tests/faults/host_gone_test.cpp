@@ -1,7 +1,7 @@
 // The preview host vanishes while the saver starts: at each step of the
 // start, and at chosen requests. The saver ends by itself, with 0 where the
 // end is a normal one.
-#include "tests/soak/bad_input.h"
+#include "tests/support/bad_input.h"
 #include "tests/support/hosted_modes.h"
 
 #include <X11/Xlib.h>
@@ -88,7 +88,7 @@ TEST_P(HostGoneDuringStartUp, EndsByItselfWithZeroOrMinusOne)
         XMapWindow(owner, host);
         XSync(owner, False);
 
-        StartOn(&s, PREVIEW, host);
+        StartOn(&s, PREVIEW_HOST, host);
         ASSERT_TRUE(ReachedMoment(s.display, host, loss.moment));
         switch (loss.vanishing) {
         case HOST_DESTROYED:
@@ -151,16 +151,16 @@ std::function<bool(const XRequest&)> PointMatcher(StartUpPoint point, Window hos
         // library's own.
         *nth = 3;
         return [host](const XRequest& r) {
-            return r.major == X_GET_WINDOW_ATTRIBUTES && r.Card32(4) == host;
+            return r.major == X_GetWindowAttributes && r.Card32(4) == host;
         };
     case FIRST_GLX_REQUEST:
         return [glx](const XRequest& r) { return r.major == glx; };
     case OWN_WINDOW_MADE:
-        return [host](const XRequest& r) { return r.major == X_CREATE_WINDOW && r.Card32(8) == host; };
+        return [host](const XRequest& r) { return r.major == X_CreateWindow && r.Card32(8) == host; };
     case GL_CONTEXT_MADE:
-        return [glx](const XRequest& r) { return r.major == glx && r.minor == X_GLX_CREATE_CONTEXT; };
+        return [glx](const XRequest& r) { return r.major == glx && r.minor == X_GLXCreateContext; };
     case FIRST_MAP:
-        return [](const XRequest& r) { return r.major == X_MAP_WINDOW; };
+        return [](const XRequest& r) { return r.major == X_MapWindow; };
     }
     return nullptr;
 }

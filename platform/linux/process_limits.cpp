@@ -1,4 +1,4 @@
-#include "platform/x11/process_limits.h"
+#include "platform/linux/process_limits.h"
 
 #include "platform/report.h"
 
@@ -29,13 +29,14 @@ constexpr uint64_t THREAD_ARENA = 64 * MB;
 // glibc's stack for a new thread where RLIMIT_STACK is unlimited.
 constexpr uint64_t UNLIMITED_STACK_THREAD = 8 * MB;
 
-// Descriptors the display and the GL library take beyond the signal pipe:
-// the X connection, the driver opened while it loads, and files read as
-// fonts and the shader cache are found.
+// Descriptors the window system and the GL library take beyond the signal
+// pipe: the connection to the X server or the Wayland compositor, the GL
+// driver opened while it loads, and files read as fonts and the shader
+// cache are found.
 constexpr int DESCRIPTORS_NEEDED = 4;
 constexpr int SIGNAL_PIPE_DESCRIPTORS = 2;
 
-int X11FitRenderThreads(const ProcessLimits& limits)
+int FitRenderThreads(const ProcessLimits& limits)
 {
     uint64_t wanted = limits.processors > 1 ? (uint64_t)limits.processors : 0;
     uint64_t fit = wanted;
@@ -97,7 +98,7 @@ static uint64_t SoftLimit(int resource)
     return limit.rlim_cur;
 }
 
-void X11FitRenderThreadsToLimits()
+void FitRenderThreadsToLimits()
 {
     const char* chosen = std::getenv("LP_NUM_THREADS");
     if (chosen && *chosen)
@@ -111,7 +112,7 @@ void X11FitRenderThreadsToLimits()
     limits.threadStack = stack == RLIM_INFINITY ? UNLIMITED_STACK_THREAD : stack;
     long processors = sysconf(_SC_NPROCESSORS_ONLN);
     limits.processors = processors > 0 ? (int)processors : 1;
-    int threads = X11FitRenderThreads(limits);
+    int threads = FitRenderThreads(limits);
     if (threads < 0)
         return;
     char text[16];
@@ -149,7 +150,7 @@ static bool CanOpen(int count)
     return got == count;
 }
 
-bool X11TooFewDescriptors()
+bool TooFewDescriptors()
 {
     if (CanOpen(DESCRIPTORS_NEEDED))
         return false;
@@ -157,7 +158,7 @@ bool X11TooFewDescriptors()
     return true;
 }
 
-void X11SayNoSignalPipe(int error)
+void SayNoSignalPipe(int error)
 {
     if (error == EMFILE)
         SayTooFewDescriptors(SIGNAL_PIPE_DESCRIPTORS + DESCRIPTORS_NEEDED);

@@ -1,6 +1,6 @@
 // The saver started with standard descriptors closed, and with Mesa
 // writing to stderr while GL is set up.
-#include "tests/soak/bad_input.h"
+#include "tests/support/bad_input.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>

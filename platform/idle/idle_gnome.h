@@ -1,0 +1,28 @@
+#pragma once
+
+// GNOME's idle time, where its compositor offers no Wayland protocol for
+// it: mutter's org.gnome.Mutter.IdleMonitor on the session bus, and
+// org.gnome.SessionManager's inhibitors (a video playing, a presentation,
+// or a client's Wayland idle inhibitor, which mutter hands to the session
+// manager), which hold the saver back. Through sd-bus.
+
+#include "platform/idle/idle_news.h"
+
+#include <cstdint>
+#include <poll.h>
+
+// Opens the session bus and asks mutter to tell when the user has been
+// idle for timeoutMs; false where there is no bus or no mutter answers on it.
+bool IdleGnomeOpen(uint32_t timeoutMs);
+// What to wait for before the next read, and for how long at most (-1: no
+// limit), or a descriptor of -1 where nothing is open.
+pollfd IdleGnomePoll(int* timeoutMs);
+// Handles what has come. IDLE_BEGAN where mutter's watch fired since the
+// last call, IDLE_UNINHIBITED where an inhibitor went, IDLE_LOST where the
+// bus went.
+IdleNews IdleReadGnome();
+// Whether the session manager holds idle inhibited now; false without one.
+bool IdleGnomeInhibited();
+// Whether the user is still idle for the watch's time.
+bool IdleGnomeStillIdle();
+void IdleGnomeClose();
