@@ -4,7 +4,17 @@
 #include "platform/user/driver_services.h"
 #include "platform/wayland/wayland_egl.h"
 #include "platform/wayland/wayland_input.h"
+#include "platform/wayland/wayland_one_saver.h"
+#include "platform/wayland/wayland_outputs.h"
+#include "viewporter-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+#if WIRLO_HAVE_FRACTIONAL_SCALE_V1
+#include "fractional-scale-v1-client-protocol.h"
+#endif
+#if WIRLO_HAVE_XDG_ACTIVATION_V1
+#include "xdg-activation-v1-client-protocol.h"
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -18,11 +28,14 @@
 WaylandGlobals Wayland;
 
 // Enough for what the driver uses: a compositor's newer versions add
-// requests and events it would not send or answer.
+// requests and events it would not send or answer. Version 6 of the
+// compositor tells a surface's preferred scale, where libwayland knows it.
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+constexpr uint32_t COMPOSITOR_VERSION = 6;
+#else
 constexpr uint32_t COMPOSITOR_VERSION = 4;
+#endif
 constexpr uint32_t SHELL_VERSION = 1;
-constexpr uint32_t SEAT_VERSION = 5;
-constexpr uint32_t OUTPUT_VERSION = 2;
 // How long a compositor may take to answer a new client: far more than a
 // loaded one needs, little enough that a hung one is soon told.
 constexpr int FIRST_ANSWER_MS = 5000;
@@ -39,63 +52,59 @@ static void OnPing(void*, xdg_wm_base* shell, uint32_t serial)
 
 static const xdg_wm_base_listener SHELL_LISTENER = {OnPing};
 
-static void OnGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                       const char*, const char*, int32_t)
+static bool Is(const char* interface, const wl_interface& known)
 {
+    return std::strcmp(interface, known.name) == 0;
 }
 
-static void OnMode(void*, wl_output* output, uint32_t flags, int32_t width, int32_t height,
-                   int32_t)
+// A global of which the driver needs one: the first is bound.
+template <typename T>
+static void BindOnce(T** slot, wl_registry* registry, uint32_t name, const wl_interface& interface,
+                     uint32_t version)
 {
-    if ((flags & WL_OUTPUT_MODE_CURRENT) && output == Wayland.outputs[0]) {
-        Wayland.outputWidth = width;
-        Wayland.outputHeight = height;
-    }
+    if (!*slot)
+        *slot = (T*)wl_registry_bind(registry, name, &interface, version);
 }
-
-static void OnOutputDone(void*, wl_output*) {}
-static void OnScale(void*, wl_output*, int32_t) {}
-
-// Filled by name: newer headers add members for events of versions we do
-// not bind, which are never sent.
-static wl_output_listener OutputListener()
-{
-    wl_output_listener l = {};
-    l.geometry = OnGeometry;
-    l.mode = OnMode;
-    l.done = OnOutputDone;
-    l.scale = OnScale;
-    return l;
-}
-
-static const wl_output_listener OUTPUT_LISTENER = OutputListener();
 
 static void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface,
                      uint32_t version)
 {
-    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !Wayland.compositor) {
-        Wayland.compositor = (wl_compositor*)wl_registry_bind(
-            registry, name, &wl_compositor_interface, Version(version, COMPOSITOR_VERSION));
-    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && !Wayland.shell) {
-        Wayland.shell = (xdg_wm_base*)wl_registry_bind(registry, name, &xdg_wm_base_interface,
-                                                      Version(version, SHELL_VERSION));
+    if (Is(interface, wl_compositor_interface)) {
+        BindOnce(&Wayland.compositor, registry, name, wl_compositor_interface,
+                 Version(version, COMPOSITOR_VERSION));
+    } else if (Is(interface, xdg_wm_base_interface) && !Wayland.shell) {
+        BindOnce(&Wayland.shell, registry, name, xdg_wm_base_interface,
+                 Version(version, SHELL_VERSION));
         xdg_wm_base_add_listener(Wayland.shell, &SHELL_LISTENER, nullptr);
-    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !Wayland.seat) {
-        Wayland.seat = (wl_seat*)wl_registry_bind(registry, name, &wl_seat_interface,
-                                                  Version(version, SEAT_VERSION));
-        WaylandWatchSeat(Wayland.seat);
-    } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !Wayland.shm) {
-        Wayland.shm = (wl_shm*)wl_registry_bind(registry, name, &wl_shm_interface, 1);
-    } else if (std::strcmp(interface, wl_output_interface.name) == 0 &&
-               Wayland.outputCount < MAX_WAYLAND_OUTPUTS) {
-        wl_output* output = (wl_output*)wl_registry_bind(registry, name, &wl_output_interface,
-                                                         Version(version, OUTPUT_VERSION));
-        wl_output_add_listener(output, &OUTPUT_LISTENER, nullptr);
-        Wayland.outputs[Wayland.outputCount++] = output;
+    } else if (Is(interface, wl_shm_interface)) {
+        BindOnce(&Wayland.shm, registry, name, wl_shm_interface, 1);
+    } else if (Is(interface, wl_seat_interface)) {
+        WaylandBindSeat(registry, name, version);
+    } else if (Is(interface, wl_output_interface)) {
+        WaylandBindOutput(registry, name, version);
+    } else if (Is(interface, zxdg_output_manager_v1_interface)) {
+        WaylandBindOutputManager(registry, name, version);
+    } else if (Is(interface, wp_viewporter_interface)) {
+        BindOnce(&Wayland.viewporter, registry, name, wp_viewporter_interface, 1);
+#if WIRLO_HAVE_FRACTIONAL_SCALE_V1
+    } else if (Is(interface, wp_fractional_scale_manager_v1_interface)) {
+        BindOnce(&Wayland.fractionalScale, registry, name,
+                 wp_fractional_scale_manager_v1_interface, 1);
+#endif
+#if WIRLO_HAVE_XDG_ACTIVATION_V1
+    } else if (Is(interface, xdg_activation_v1_interface)) {
+        BindOnce(&Wayland.activation, registry, name, xdg_activation_v1_interface, 1);
+#endif
     }
 }
 
-static void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
+// Outputs and seats come and go as they are plugged in and out; the rest
+// stay as long as the compositor does.
+static void OnGlobalRemove(void*, wl_registry*, uint32_t name)
+{
+    if (!WaylandOutputGlobalRemoved(name))
+        WaylandSeatGlobalRemoved(name);
+}
 
 static const wl_registry_listener REGISTRY_LISTENER = {OnGlobal, OnGlobalRemove};
 
@@ -224,8 +233,8 @@ WaylandConnection WaylandConnect()
     Wayland.display = display;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &REGISTRY_LISTENER, nullptr);
-    // The globals, then what the bound ones tell at once (the output's mode,
-    // the seat's capabilities).
+    // The globals, then what the bound ones tell at once (the outputs' modes,
+    // the seats' capabilities).
     int64_t deadline = WaylandNowMs() + FIRST_ANSWER_MS;
     Answer answer = Roundtrip(display, deadline);
     if (answer == ANSWERED)
@@ -233,6 +242,8 @@ WaylandConnection WaylandConnect()
     if (answer == ANSWERED && Wayland.compositor && Wayland.shell)
         return WAYLAND_CONNECTED;
     wl_display_disconnect(display);
+    WaylandForgetSeats();
+    WaylandForgetOutputs();
     Wayland = WaylandGlobals{};
     return answer == ANSWERED ? WAYLAND_ABSENT : Refuse(name, answer);
 }
@@ -242,6 +253,9 @@ void WaylandDisconnect()
     if (!Wayland.display)
         return;
     WaylandTerminateEgl();
+    WaylandLeavePlace();
+    WaylandReleaseSeats();
+    WaylandReleaseOutputs();
     wl_display_flush(Wayland.display);
     wl_display_disconnect(Wayland.display);
     Wayland = WaylandGlobals{};

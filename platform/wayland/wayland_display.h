@@ -7,20 +7,22 @@
 #include <wayland-client.h>
 
 struct xdg_wm_base;
-
-// The most outputs covered in full screen; any beyond are left alone.
-constexpr int MAX_WAYLAND_OUTPUTS = 8;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
+struct xdg_activation_v1;
+struct zxdg_output_manager_v1;
 
 struct WaylandGlobals {
     wl_display* display;
     wl_compositor* compositor;
     xdg_wm_base* shell;
-    wl_seat* seat;
     wl_shm* shm;
-    // In the order announced; the first one's mode is the screen's size.
-    wl_output* outputs[MAX_WAYLAND_OUTPUTS];
-    int outputCount;
-    int outputWidth, outputHeight;
+    // Each where the compositor offers it, else null: the driver does
+    // without.
+    wp_viewporter* viewporter;
+    wp_fractional_scale_manager_v1* fractionalScale;
+    xdg_activation_v1* activation;
+    zxdg_output_manager_v1* outputManager;
 };
 
 extern WaylandGlobals Wayland;

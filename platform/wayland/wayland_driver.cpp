@@ -4,10 +4,13 @@
 #include "platform/wayland/wayland_egl.h"
 #include "platform/wayland/wayland_events.h"
 #include "platform/wayland/wayland_input.h"
+#include "platform/wayland/wayland_one_saver.h"
 #include "platform/wayland/wayland_window.h"
 
 // Grabs, the foreground, other clients' windows and dialogs are the
-// compositor's and no client's: the null driver's answers stand.
+// compositor's and no client's: the null driver's answers stand, but for
+// the one other window a process of ours can have on the display, a
+// running saver's (wayland_one_saver.h).
 static UserDriver WaylandDriver()
 {
     UserDriver d = NULL_USER_DRIVER;
@@ -18,6 +21,8 @@ static UserDriver WaylandDriver()
     d.windowExists = WaylandWindowExists;
     d.getClientRect = WaylandClientRect;
     d.getSystemMetrics = WaylandGetSystemMetrics;
+    d.findWindow = WaylandFindWindow;
+    d.setForegroundWindow = WaylandSetForegroundWindow;
     d.processEvents = WaylandProcessEvents;
     d.waitForEvents = WaylandWaitForEvents;
     d.getCursorPos = WaylandGetCursorPos;

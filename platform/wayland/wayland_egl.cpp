@@ -248,6 +248,10 @@ BOOL WaylandSwapBuffers(HWND hwnd)
     WaylandRecord* top = WaylandTopLevelOf(hwnd);
     if (!top || !top->eglSurface)
         return FALSE;
+    // Before the first configure the compositor has told neither the size
+    // nor the scale: a frame then would be of the wrong one.
+    if (!top->configured)
+        return TRUE;
     // A compositor that is only slow for a moment still gets every frame;
     // one that has not asked for this long has stopped asking. A signal
     // ends the wait, and the frame is not shown: the loop ends next.

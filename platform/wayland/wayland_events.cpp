@@ -2,6 +2,7 @@
 
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_egl.h"
+#include "platform/wayland/wayland_one_saver.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -31,8 +32,11 @@ static void ReadEvents(int timeoutMs, int signalFd)
     if (wl_display_prepare_read(display) != 0)
         return;
     Flush();
-    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {signalFd, POLLIN, 0}};
-    int ready = poll(fds, signalFd >= 0 ? 2 : 1, timeoutMs);
+    // A second saver's call wakes the wait too; -1 descriptors are skipped.
+    pollfd fds[3] = {{wl_display_get_fd(display), POLLIN, 0},
+                     {signalFd, POLLIN, 0},
+                     {timeoutMs != 0 ? WaylandSaverCallsFd() : -1, POLLIN, 0}};
+    int ready = poll(fds, 3, timeoutMs);
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
         if (wl_display_read_events(display) < 0)
             WaylandLostCompositor();
@@ -46,6 +50,7 @@ bool WaylandProcessEvents()
     int dispatched = DispatchQueued();
     ReadEvents(0, -1);
     dispatched += DispatchQueued();
+    WaylandTakeSaverCalls();
     Flush();
     return dispatched > 0;
 }

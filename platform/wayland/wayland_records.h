@@ -10,6 +10,7 @@
 // keeps and says (USER_SERVICES); a record is only what the driver made.
 
 #include "platform/user/user_driver.h"
+#include "platform/wayland/wayland_outputs.h"
 
 #include <EGL/egl.h>
 #include <wayland-client.h>
@@ -17,6 +18,11 @@
 struct xdg_surface;
 struct xdg_toplevel;
 struct wl_egl_window;
+struct wp_viewport;
+struct wp_fractional_scale_v1;
+
+// A scale in 120ths, as wp_fractional_scale_v1 tells it: 180 is 1.5.
+constexpr int SCALE_UNIT = 120;
 
 struct WaylandRecord {
     HWND hwnd;  // null: free slot
@@ -36,6 +42,18 @@ struct WaylandRecord {
     // force with the xdg_surface configure that follows it.
     int pendingWidth, pendingHeight;
     bool blankCursor;    // the pointer over it shows no cursor
+
+    // Its size in the compositor's logical space, and how many device
+    // pixels a logical one is: the buffer is the one times the other.
+    int logicalWidth, logicalHeight;
+    int scale;                // in SCALE_UNITs
+    int preferredScale;       // as the compositor prefers it, in SCALE_UNITs; 0 untold
+    wl_output* entered[MAX_WAYLAND_OUTPUTS];  // the outputs the surface is shown on
+    wp_viewport* viewport;    // shows a buffer of a fractional scale at the logical size
+    wp_fractional_scale_v1* fractionalScale;
+    // Full screen: the output it is shown on, and whether that one went.
+    wl_output* home;
+    bool homeless;
 };
 
 // As many as the portable half keeps windows.

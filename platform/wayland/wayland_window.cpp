@@ -7,8 +7,14 @@
 #include "platform/wayland/wayland_cover.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_egl.h"
+#include "platform/wayland/wayland_input.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+#if WIRLO_HAVE_FRACTIONAL_SCALE_V1
+#include "fractional-scale-v1-client-protocol.h"
+#endif
 
+#include <cmath>
 #include <wayland-egl.h>
 
 static const char APP_ID[] = "wirlo";
@@ -65,6 +71,68 @@ static void TakeSize(WaylandRecord& top, int width, int height)
     UserWindowResized(top.hwnd, width, height);
 }
 
+// The scale a surface is drawn at: the compositor's preference where it
+// tells one, else the largest of the outputs it is on (it is seen sharp on
+// each), else, before it is on any, the largest there is.
+static int ScaleOf(const WaylandRecord& top)
+{
+    if (top.preferredScale > 0)
+        return top.preferredScale;
+    int largest = 0;
+    for (wl_output* output : top.entered)
+        if (const WaylandOutput* o = WaylandFindOutput(output))
+            largest = o->scale > largest ? o->scale : largest;
+    return (largest > 0 ? largest : WaylandLargestScale()) * SCALE_UNIT;
+}
+
+// A fractional scale needs the viewport to show the buffer at the logical
+// size; without one the surface is drawn at the next whole scale up.
+static void ApplyScale(WaylandRecord& top, int scale)
+{
+    bool fractional = scale % SCALE_UNIT != 0 && top.viewport && top.logicalWidth > 0 &&
+                      top.logicalHeight > 0;
+    if (!fractional)
+        scale = (scale + SCALE_UNIT - 1) / SCALE_UNIT * SCALE_UNIT;
+    top.scale = scale;
+    // Both come into force with the next commit, the swap of a buffer of
+    // the new size.
+    wl_surface_set_buffer_scale(top.surface, fractional ? 1 : scale / SCALE_UNIT);
+    if (top.viewport) {
+        if (fractional)
+            wp_viewport_set_destination(top.viewport, top.logicalWidth, top.logicalHeight);
+        else
+            wp_viewport_set_destination(top.viewport, -1, -1);
+    }
+}
+
+static int DevicePixels(int logical, int scale)
+{
+    return (int)std::lround((double)logical * scale / SCALE_UNIT);
+}
+
+// After a new logical size or a new scale: the buffer in device pixels,
+// which the windows drawn on it are told of.
+static void Rescale(WaylandRecord& top)
+{
+    int scale = ScaleOf(top);
+    if (scale != top.scale)
+        ApplyScale(top, scale);
+    int width = DevicePixels(top.logicalWidth, top.scale);
+    int height = DevicePixels(top.logicalHeight, top.scale);
+    int nowWidth, nowHeight;
+    WaylandSurfaceSize(top, &nowWidth, &nowHeight);
+    if (width != nowWidth || height != nowHeight)
+        TakeSize(top, width, height);
+}
+
+// A surface not configured yet takes its scale with its first configure.
+static void RescaleAll()
+{
+    for (WaylandRecord& r : WaylandWindows)
+        if (r.hwnd && r.surface && r.configured)
+            Rescale(r);
+}
+
 static void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
                                 wl_array*)
 {
@@ -101,11 +169,14 @@ static void OnSurfaceConfigure(void* data, xdg_surface* shellSurface, uint32_t s
     WaylandRecord* r = WaylandFindRecord(Handle(data));
     if (!r)
         return;
-    int width, height;
-    WaylandSurfaceSize(*r, &width, &height);
-    if (r->pendingWidth > 0 && r->pendingHeight > 0 &&
-        (r->pendingWidth != width || r->pendingHeight != height))
-        TakeSize(*r, r->pendingWidth, r->pendingHeight);
+    // Zero: the size is ours to choose, and stays the one asked for.
+    if (r->pendingWidth > 0 && r->pendingHeight > 0) {
+        r->logicalWidth = r->pendingWidth;
+        r->logicalHeight = r->pendingHeight;
+    } else if (r->logicalWidth <= 0 || r->logicalHeight <= 0) {
+        WaylandSurfaceSize(*r, &r->logicalWidth, &r->logicalHeight);
+    }
+    Rescale(*r);
     // Until its first frame the surface is not mapped, and no one can ask
     // for frames: it counts as seen, so that the first one is drawn.
     if (!r->configured) {
@@ -119,23 +190,101 @@ static void OnSurfaceConfigure(void* data, xdg_surface* shellSurface, uint32_t s
 
 static const xdg_surface_listener SURFACE_LISTENER = {OnSurfaceConfigure};
 
-static void OnEnterOutput(void*, wl_surface*, wl_output* output)
+static void OnEnterOutput(void* data, wl_surface*, wl_output* output)
 {
-    WaylandCoverOtherOutputs(output);
+    WaylandRecord* r = WaylandFindRecord(Handle(data));
+    if (!r || !WaylandFindOutput(output))
+        return;
+    for (wl_output*& slot : r->entered)
+        if (slot == output)
+            return;
+    for (wl_output*& slot : r->entered)
+        if (!slot) {
+            slot = output;
+            break;
+        }
+    // Shown where the compositor put it: every other output is covered.
+    if (r->fullScreen) {
+        r->home = output;
+        r->homeless = false;
+        WaylandCoverOtherOutputs(output);
+    }
+    Rescale(*r);
 }
 
-static void OnLeaveOutput(void*, wl_surface*, wl_output*) {}
+static void Leave(WaylandRecord& r, wl_output* output)
+{
+    for (wl_output*& slot : r.entered)
+        if (slot == output)
+            slot = nullptr;
+}
+
+static void OnLeaveOutput(void* data, wl_surface*, wl_output* output)
+{
+    if (WaylandRecord* r = WaylandFindRecord(Handle(data))) {
+        Leave(*r, output);
+        Rescale(*r);
+    }
+}
+
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+static void OnPreferredBufferScale(void* data, wl_surface*, int32_t scale)
+{
+    WaylandRecord* r = WaylandFindRecord(Handle(data));
+    // A fractional preference, where told, is the finer.
+    if (r && scale > 0 && !r->fractionalScale) {
+        r->preferredScale = scale * SCALE_UNIT;
+        Rescale(*r);
+    }
+}
+
+static void OnPreferredBufferTransform(void*, wl_surface*, uint32_t) {}
+#endif
 
 // Filled by name: newer headers add events of versions we do not bind.
-static wl_surface_listener FullScreenSurfaceListener()
+static wl_surface_listener SurfaceListener()
 {
     wl_surface_listener l = {};
     l.enter = OnEnterOutput;
     l.leave = OnLeaveOutput;
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+    l.preferred_buffer_scale = OnPreferredBufferScale;
+    l.preferred_buffer_transform = OnPreferredBufferTransform;
+#endif
     return l;
 }
 
-static const wl_surface_listener FULL_SCREEN_SURFACE_LISTENER = FullScreenSurfaceListener();
+static const wl_surface_listener SURFACE_OUTPUT_LISTENER = SurfaceListener();
+
+#if WIRLO_HAVE_FRACTIONAL_SCALE_V1
+static void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale)
+{
+    if (WaylandRecord* r = WaylandFindRecord(Handle(data))) {
+        r->preferredScale = (int)scale;
+        Rescale(*r);
+    }
+}
+
+static const wp_fractional_scale_v1_listener FRACTIONAL_SCALE_LISTENER = {OnPreferredScale};
+#endif
+
+// Where the compositor scales by fractions, it says by how much, and the
+// viewport shows the buffer drawn at that scale at the logical size.
+static void WatchScale(WaylandRecord& r)
+{
+    wl_surface_add_listener(r.surface, &SURFACE_OUTPUT_LISTENER, r.hwnd);
+#if WIRLO_HAVE_FRACTIONAL_SCALE_V1
+    if (Wayland.fractionalScale && Wayland.viewporter) {
+        r.viewport = wp_viewporter_get_viewport(Wayland.viewporter, r.surface);
+        r.fractionalScale =
+            wp_fractional_scale_manager_v1_get_fractional_scale(Wayland.fractionalScale, r.surface);
+        wp_fractional_scale_v1_add_listener(r.fractionalScale, &FRACTIONAL_SCALE_LISTENER, r.hwnd);
+    }
+#endif
+    // Until the compositor says otherwise, the size asked for, at 1: the
+    // first configure, before any frame, tells the size and the scale.
+    r.scale = SCALE_UNIT;
+}
 
 static bool MakeTopLevel(WaylandRecord& r, const char* title, bool fullScreen)
 {
@@ -148,12 +297,12 @@ static bool MakeTopLevel(WaylandRecord& r, const char* title, bool fullScreen)
     xdg_toplevel_add_listener(r.toplevel, &TOPLEVEL_LISTENER, r.hwnd);
     xdg_toplevel_set_title(r.toplevel, title);
     xdg_toplevel_set_app_id(r.toplevel, APP_ID);
+    WatchScale(r);
     // The compositor picks the output, the one the user is at; the others
     // are covered once it has shown the window there.
     if (fullScreen) {
         r.fullScreen = true;
         xdg_toplevel_set_fullscreen(r.toplevel, nullptr);
-        wl_surface_add_listener(r.surface, &FULL_SCREEN_SURFACE_LISTENER, nullptr);
     }
     return true;
 }
@@ -163,8 +312,15 @@ static void DestroyTopLevel(WaylandRecord& r)
     if (r.fullScreen)
         WaylandUncoverOutputs();
     WaylandReleaseSurface(r);
+    WaylandForgetSurface(r.surface);
     if (r.frame)
         wl_callback_destroy(r.frame);
+    if (r.viewport)
+        wp_viewport_destroy(r.viewport);
+#if WIRLO_HAVE_FRACTIONAL_SCALE_V1
+    if (r.fractionalScale)
+        wp_fractional_scale_v1_destroy(r.fractionalScale);
+#endif
     if (r.toplevel)
         xdg_toplevel_destroy(r.toplevel);
     if (r.shellSurface)
@@ -221,14 +377,20 @@ void WaylandShowWindow(HWND hwnd, bool topLevel)
 }
 
 // The compositor places and sizes top-levels, and keeps a full-screen one
-// in front; a window drawn on one takes any size it is given at once.
-BOOL WaylandSetWindowPos(HWND hwnd, HWND, int, int, int width, int height, UINT flags)
+// in front; a window drawn on one takes its surface's size at once, in
+// device pixels, whatever size it is asked for (the virtual screen's
+// logical size, after a display change).
+BOOL WaylandSetWindowPos(HWND hwnd, HWND, int, int, int, int, UINT flags)
 {
     WaylandRecord* r = WaylandFindRecord(hwnd);
     if (!r)
         return FALSE;
-    if (!r->surface && !(flags & SWP_NOSIZE))
+    WaylandRecord* top = WaylandTopLevelOf(hwnd);
+    if (!r->surface && top && !(flags & SWP_NOSIZE)) {
+        int width, height;
+        WaylandSurfaceSize(*top, &width, &height);
         UserWindowResized(hwnd, width, height);
+    }
     return TRUE;
 }
 
@@ -246,17 +408,32 @@ BOOL WaylandClientRect(HWND hwnd, RECT* rect)
     return TRUE;
 }
 
-// A client learns no output's place; the screen is the one a full-screen
-// window is put on, of the size of the first output's mode.
+// The screen is the outputs' logical space, as the compositor lays them
+// out: the full-screen window's output, or the first, is the primary one.
 int WaylandGetSystemMetrics(int index)
 {
+    int x, y, width, height;
+    WaylandVirtualScreen(&x, &y, &width, &height);
+    const WaylandOutput* primary = nullptr;
+    for (const WaylandRecord& r : WaylandWindows)
+        if (r.hwnd && r.fullScreen && r.home)
+            primary = WaylandFindOutput(r.home);
+    for (const WaylandOutput& o : WaylandOutputs)
+        if (!primary && o.global && o.done)
+            primary = &o;
     switch (index) {
     case SM_CXSCREEN:
-    case SM_CXVIRTUALSCREEN:
-        return Wayland.outputWidth;
+        return primary ? primary->width : 0;
     case SM_CYSCREEN:
+        return primary ? primary->height : 0;
+    case SM_XVIRTUALSCREEN:
+        return x;
+    case SM_YVIRTUALSCREEN:
+        return y;
+    case SM_CXVIRTUALSCREEN:
+        return width;
     case SM_CYVIRTUALSCREEN:
-        return Wayland.outputHeight;
+        return height;
     default:
         return 0;
     }
@@ -303,4 +480,56 @@ void WaylandCloseOwnWindow()
         ForgetRecord(windows[i]);
     ForgetRecord(host);
     wl_display_flush(Wayland.display);
+}
+
+// The first usable output other than the one that went.
+static wl_output* AnotherOutput(wl_output* gone)
+{
+    for (const WaylandOutput& o : WaylandOutputs)
+        if (o.global && o.done && o.output != gone)
+            return o.output;
+    return nullptr;
+}
+
+// A full-screen window whose output went is put full screen on another,
+// whose cover goes: the saver keeps drawing where it can be seen.
+static void FindHome(WaylandRecord& r, wl_output* gone)
+{
+    wl_output* output = AnotherOutput(gone);
+    if (!output)
+        return;
+    WaylandUncoverOutput(output);
+    xdg_toplevel_set_fullscreen(r.toplevel, output);
+    r.home = output;
+    r.homeless = false;
+}
+
+void WaylandOutputChanged(wl_output* output, bool first)
+{
+    for (WaylandRecord& r : WaylandWindows) {
+        if (!r.hwnd || !r.fullScreen)
+            continue;
+        if (r.homeless)
+            FindHome(r, nullptr);
+        else if (first && r.home)
+            WaylandCoverOtherOutputs(r.home);
+    }
+    (void)output;
+    RescaleAll();
+}
+
+void WaylandOutputGone(wl_output* output)
+{
+    WaylandUncoverOutput(output);
+    for (WaylandRecord& r : WaylandWindows) {
+        if (!r.hwnd || !r.surface)
+            continue;
+        Leave(r, output);
+        if (r.fullScreen && r.home == output) {
+            r.home = nullptr;
+            r.homeless = true;
+            FindHome(r, output);
+        }
+    }
+    RescaleAll();
 }

@@ -3,6 +3,8 @@
 #include "platform/user/user_driver.h"
 #include "platform/wayland/wayland_records.h"
 
+#include <wayland-client.h>
+
 HWND WaylandCreateWindow(const NativeWindowRequest& request);
 void WaylandDestroyWindow(HWND hwnd);
 void WaylandShowWindow(HWND hwnd, bool topLevel);
@@ -23,6 +25,13 @@ void WaylandCloseOwnWindow();
 // frames while someone is. Told to the portable half for each window drawn
 // on it, so that their timers are held while no one is.
 void WaylandReportViewable(WaylandRecord& topLevel, bool viewable);
+
+// An output came into use or took a new place, size or scale (first: it is
+// new), or went: the surfaces on it are drawn at their new scale, a new one
+// is covered in full screen, and a full-screen window whose output went is
+// shown on one that remains.
+void WaylandOutputChanged(wl_output* output, bool first);
+void WaylandOutputGone(wl_output* output);
 
 // The size of the top-level's surface: the portable half's size for its
 // window, or the own window's.

@@ -441,11 +441,14 @@ static bool ReadPpm(const std::string& data, Picture* picture)
     return true;
 }
 
-bool SwaySession::Screenshot(Picture* picture)
+bool SwaySession::Screenshot(Picture* picture, bool withCursor)
 {
     std::string path = dir + "/screen.ppm";
     unlink(path.c_str());
-    return Succeeded(Run({"grim", "-t", "ppm", path})) && ReadPpm(ReadFile(path), picture);
+    std::vector<std::string> argv = {"grim", "-t", "ppm", path};
+    if (withCursor)
+        argv.insert(argv.begin() + 1, "-c");
+    return Succeeded(Run(argv)) && ReadPpm(ReadFile(path), picture);
 }
 
 bool SwaySession::TypeKey(const std::string& keyName)
@@ -453,19 +456,21 @@ bool SwaySession::TypeKey(const std::string& keyName)
     return Succeeded(Run({"wtype", "-k", keyName}));
 }
 
-bool SwaySession::SetCursor(int x, int y)
+bool SwaySession::SetCursor(int x, int y, const std::string& seat)
 {
-    return Command("seat - cursor set " + std::to_string(x) + " " + std::to_string(y));
+    return Command("seat " + seat + " cursor set " + std::to_string(x) + " " + std::to_string(y));
 }
 
-bool SwaySession::MoveCursor(int dx, int dy)
+bool SwaySession::MoveCursor(int dx, int dy, const std::string& seat)
 {
-    return Command("seat - cursor move " + std::to_string(dx) + " " + std::to_string(dy));
+    return Command("seat " + seat + " cursor move " + std::to_string(dx) + " " +
+                   std::to_string(dy));
 }
 
-bool SwaySession::ClickButton(const std::string& button)
+bool SwaySession::ClickButton(const std::string& button, const std::string& seat)
 {
-    return Command("seat - cursor press " + button) && Command("seat - cursor release " + button);
+    return Command("seat " + seat + " cursor press " + button) &&
+           Command("seat " + seat + " cursor release " + button);
 }
 
 std::string SwaySession::Log() const

@@ -86,18 +86,20 @@ public:
     // The same, parsed; null on failure.
     nlohmann::json QueryJson(const std::string& type);
 
-    // The output as it is now, read back with grim.
-    bool Screenshot(Picture* picture);
+    // The outputs as they are now, read back with grim: the whole layout,
+    // with the cursor drawn in where withCursor.
+    bool Screenshot(Picture* picture, bool withCursor = false);
 
     // Input through the seat, as a user's: a key by its XKB name ("a",
     // "Escape", "Shift_L") pressed and released through wtype's virtual
     // keyboard; the cursor put at a point of the output or moved by an
     // offset; a button ("button1" left, "button2" middle, "button3" right)
     // pressed and released where the cursor is.
+    // The cursor's are of the seat named ("-": the default one).
     bool TypeKey(const std::string& keyName);
-    bool SetCursor(int x, int y);
-    bool MoveCursor(int dx, int dy);
-    bool ClickButton(const std::string& button);
+    bool SetCursor(int x, int y, const std::string& seat = "-");
+    bool MoveCursor(int dx, int dy, const std::string& seat = "-");
+    bool ClickButton(const std::string& button, const std::string& seat = "-");
 
     // What sway wrote on stderr, for a failure message.
     std::string Log() const;

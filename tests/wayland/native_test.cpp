@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +24,8 @@
 namespace {
 
 constexpr int WIDTH = 1024, HEIGHT = 768;
+// A second output, of a size of its own, right of the first once made.
+constexpr int SECOND_WIDTH = 800, SECOND_HEIGHT = 600;
 // The frame both drivers are stopped at: past the start, where nothing
 // but its number decides what is drawn.
 constexpr int COMPARED_FRAME = 12;
@@ -83,7 +86,11 @@ protected:
         // No borders or title bars: a tiled window is the whole output.
         ASSERT_TRUE(sway.Open(WIDTH, HEIGHT,
                               "default_border none\ndefault_floating_border none\n"
-                              "output HEADLESS-2 resolution 1024x768 position 1024 0\n"))
+                              "output HEADLESS-1 position 0 0\n"
+                              "output HEADLESS-2 resolution " +
+                                  std::to_string(SECOND_WIDTH) + "x" +
+                                  std::to_string(SECOND_HEIGHT) + " position " +
+                                  std::to_string(WIDTH) + " 0\n"))
             << sway.Log();
         wirlo = sway.Share(WirloPath());
         frameStop = sway.Share(FRAME_STOP_MODULE);
@@ -149,8 +156,27 @@ protected:
     pid_t saver = 0;
 };
 
-TEST_F(Native, FullScreenShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
+// The output at a scale: its logical size is its mode's divided by it.
+bool SetScale(SwaySession& sway, const std::string& output, const char* scale)
 {
+    return sway.Command("output " + output + " scale " + scale) &&
+           WaitFor(
+               [&] {
+                   const nlohmann::json outputs = sway.QueryJson("get_outputs");
+                   const nlohmann::json* o = FindSwayNode(outputs, "name", output);
+                   return o && o->contains("scale") && (*o)["scale"] == std::atof(scale);
+               },
+               START_TIMEOUT_MS);
+}
+
+class NativeScale : public Native, public ::testing::WithParamInterface<const char*> {};
+
+// Drawn in device pixels, the frame is the X11 driver's on a screen of the
+// output's mode: a frame drawn at the logical size and blown up by the
+// compositor differs from it in nearly every lit pixel.
+TEST_P(NativeScale, FullScreenShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
+{
+    ASSERT_TRUE(SetScale(sway, "HEADLESS-1", GetParam()));
     std::vector<std::string> stopAt = {"LP_NUM_THREADS=1",
                                        "WIRLO_STOP_AT_FRAME=" + std::to_string(COMPARED_FRAME)};
     XSession x;
@@ -179,46 +205,151 @@ TEST_F(Native, FullScreenShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
     kill(saver, SIGCONT);
 }
 
+INSTANTIATE_TEST_SUITE_P(Scales, NativeScale, ::testing::Values("1", "2"),
+                         [](const auto& info) { return std::string("Scale") + info.param; });
+
 // Part of a picture.
-Picture Crop(const Picture& picture, int left, int width)
+Picture Crop(const Picture& picture, int left, int top, int width, int height)
 {
     Picture part;
     part.width = width;
-    part.height = picture.height;
-    for (int y = 0; y < picture.height; ++y)
+    part.height = height;
+    for (int y = top; y < top + height; ++y)
         for (int x = left; x < left + width; ++x)
             part.pixels.push_back(picture.At(x, y));
     return part;
 }
 
-TEST_F(Native, FullScreenCoversASecondOutputBlack)
+// A picture of both outputs, split: the first, and the second, right of it.
+struct Outputs {
+    Picture whole, first, second;
+};
+
+bool ShootOutputs(SwaySession& sway, Outputs* shot, bool withCursor = false)
 {
-    ASSERT_TRUE(sway.Command("create_output"));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const nlohmann::json outputs = sway.QueryJson("get_outputs");
-            const nlohmann::json* second = FindSwayNode(outputs, "name", "HEADLESS-2");
-            SwayRect rect;
-            return second && RectOf(*second, &rect) && rect == SwayRect{1024, 0, 1024, 768};
-        },
-        START_TIMEOUT_MS))
-        << sway.Query("get_outputs");
-    StartWirlo({"/s"});
-    // The knot on the output sway picked, and black on the other, where
-    // sway's grey desktop was; the cursor may still show there.
-    Picture picture, first, second;
-    auto blackBut = [](const Picture& p) { return CountLit(p) < WIDTH * HEIGHT / 100; };
+    if (!sway.Screenshot(&shot->whole, withCursor) || shot->whole.width != WIDTH + SECOND_WIDTH)
+        return false;
+    shot->first = Crop(shot->whole, 0, 0, WIDTH, HEIGHT);
+    shot->second = Crop(shot->whole, WIDTH, 0, SECOND_WIDTH, SECOND_HEIGHT);
+    return true;
+}
+
+bool AddSecondOutput(SwaySession& sway)
+{
+    return sway.Command("create_output") &&
+           WaitFor(
+               [&] {
+                   const nlohmann::json outputs = sway.QueryJson("get_outputs");
+                   const nlohmann::json* second = FindSwayNode(outputs, "name", "HEADLESS-2");
+                   SwayRect rect;
+                   return second && RectOf(*second, &rect) &&
+                          rect == SwayRect{WIDTH, 0, SECOND_WIDTH, SECOND_HEIGHT};
+               },
+               START_TIMEOUT_MS);
+}
+
+// The knot on one output and the other black all over, the cursor too if
+// it is drawn: *coverLeft is where the black one starts.
+bool WaitForCover(SwaySession& sway, int* coverLeft, bool withCursor = false)
+{
+    Outputs shot;
     bool covered = WaitFor(
         [&] {
-            if (!sway.Screenshot(&picture) || picture.width != 2 * WIDTH)
+            if (!ShootOutputs(sway, &shot, withCursor))
                 return false;
-            first = Crop(picture, 0, WIDTH);
-            second = Crop(picture, WIDTH, WIDTH);
-            return (ShowsKnot(first) && blackBut(second)) || (ShowsKnot(second) && blackBut(first));
+            if (ShowsKnot(shot.first) && CountLit(shot.second) == 0)
+                *coverLeft = WIDTH;
+            else if (ShowsKnot(shot.second) && CountLit(shot.first) == 0)
+                *coverLeft = 0;
+            else
+                return false;
+            return true;
         },
         START_TIMEOUT_MS);
-    EXPECT_TRUE(covered) << picture.width << "x" << picture.height << ": " << CountLit(first)
-                         << " and " << CountLit(second) << " lit pixels on the outputs";
+    if (!covered)
+        std::fprintf(stderr, "not covered: %dx%d, %d and %d lit, knot %d and %d\n",
+                     shot.whole.width, shot.whole.height, CountLit(shot.first),
+                     CountLit(shot.second), ShowsKnot(shot.first), ShowsKnot(shot.second));
+    return covered;
+}
+
+// The middle of the output that starts at left.
+void CoverMiddle(int left, int* x, int* y)
+{
+    *x = left + (left ? SECOND_WIDTH : WIDTH) / 2;
+    *y = (left ? SECOND_HEIGHT : HEIGHT) / 2;
+}
+
+// What libwayland logs of the pointer (WAYLAND_DEBUG=client): each time
+// it comes over a surface of ours, and each time the cursor is set.
+struct PointerLog {
+    std::vector<std::string> enters;       // the serials of the enter events
+    std::vector<std::string> blankSerials;  // of set_cursor requests with no surface
+};
+
+PointerLog ReadPointerLog(const std::string& log)
+{
+    PointerLog p;
+    std::istringstream lines(log);
+    std::string line;
+    auto serialAfter = [&](const std::string& mark) {
+        size_t at = line.find(mark);
+        if (at == std::string::npos)
+            return std::string();
+        at += mark.size();
+        return line.substr(at, line.find(',', at) - at);
+    };
+    while (std::getline(lines, line)) {
+        if (line.find("wl_pointer@") == std::string::npos)
+            continue;
+        std::string entered = serialAfter(".enter(");
+        if (!entered.empty() && line.find("-> ") == std::string::npos)
+            p.enters.push_back(entered);
+        std::string set = serialAfter(".set_cursor(");
+        if (!set.empty() && line.find(", nil,") != std::string::npos)
+            p.blankSerials.push_back(set);
+    }
+    return p;
+}
+
+// Sway draws no cursor in its pictures: that the cursor is hidden over the
+// cover is read from what the saver asks of the compositor.
+TEST_F(Native, FullScreenCoversAnOutputOfAnotherSizeAndHidesTheCursorThere)
+{
+    ASSERT_TRUE(AddSecondOutput(sway));
+    ASSERT_TRUE(sway.SetCursor(WIDTH / 2, HEIGHT / 2));
+    StartWirlo({"/s"}, {"WAYLAND_DEBUG=client"});
+    int coverLeft = 0;
+    ASSERT_TRUE(WaitForCover(sway, &coverLeft));
+    size_t before = ReadPointerLog(sway.Output(saver).err).enters.size();
+    int x, y;
+    CoverMiddle(coverLeft, &x, &y);
+    // Anywhere on the cover, not only in its middle.
+    ASSERT_TRUE(sway.SetCursor(x + 3 * (coverLeft ? SECOND_WIDTH : WIDTH) / 8, y));
+    PointerLog p;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            p = ReadPointerLog(sway.Output(saver).err);
+            return p.enters.size() > before;
+        },
+        START_TIMEOUT_MS))
+        << "the pointer never came over the cover";
+    ASSERT_TRUE(WaitForTwoNewFrames());
+    p = ReadPointerLog(sway.Output(saver).err);
+    for (const std::string& serial : p.enters)
+        EXPECT_NE(std::find(p.blankSerials.begin(), p.blankSerials.end(), serial),
+                  p.blankSerials.end())
+            << "no blank cursor for the enter of serial " << serial;
+}
+
+TEST_F(Native, FullScreenCoversAnOutputAddedWhileItRuns)
+{
+    StartWirlo({"/s"});
+    ASSERT_TRUE(WaitForKnot());
+    ASSERT_TRUE(AddSecondOutput(sway));
+    int coverLeft = 0;
+    ASSERT_TRUE(WaitForCover(sway, &coverLeft));
+    EXPECT_EQ(coverLeft, WIDTH);
 }
 
 struct InputCase {
@@ -239,7 +370,23 @@ void PrintTo(const InputCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class NativeInput : public Native, public ::testing::WithParamInterface<InputCase> {};
+class NativeInput : public Native, public ::testing::WithParamInterface<InputCase> {
+protected:
+    void ExpectEndsOrNot()
+    {
+        ASSERT_TRUE(WaitForTwoNewFrames());
+        ASSERT_TRUE(GetParam().act(sway));
+        if (GetParam().ends) {
+            ExitResult result = WaitSaverExit();
+            ASSERT_TRUE(result.finished);
+            EXPECT_FALSE(result.signalled);
+            EXPECT_EQ(result.code, 0);
+        } else {
+            ASSERT_TRUE(WaitForTwoNewFrames());
+            EXPECT_FALSE(WaitExit(saver, 0).finished);
+        }
+    }
+};
 
 TEST_P(NativeInput, FullScreenEndsWithZeroOnlyOnUserInput)
 {
@@ -247,21 +394,75 @@ TEST_P(NativeInput, FullScreenEndsWithZeroOnlyOnUserInput)
     ASSERT_TRUE(sway.SetCursor(WIDTH / 2, HEIGHT / 2));
     StartWirlo({"/s"});
     ASSERT_TRUE(WaitForWindow("Screen Saver"));
-    ASSERT_TRUE(WaitForTwoNewFrames());
-    ASSERT_TRUE(GetParam().act(sway));
-    if (GetParam().ends) {
-        ExitResult result = WaitSaverExit();
-        ASSERT_TRUE(result.finished);
-        EXPECT_FALSE(result.signalled);
-        EXPECT_EQ(result.code, 0);
-    } else {
-        ASSERT_TRUE(WaitForTwoNewFrames());
-        EXPECT_FALSE(WaitExit(saver, 0).finished);
-    }
+    ExpectEndsOrNot();
+}
+
+// Over the whole of another output's cover, not only a pixel of it.
+TEST_P(NativeInput, OnACoverEndsItAsOnTheSaver)
+{
+    ASSERT_TRUE(AddSecondOutput(sway));
+    ASSERT_TRUE(sway.SetCursor(WIDTH / 2, HEIGHT / 2));
+    StartWirlo({"/s"});
+    int coverLeft = 0;
+    ASSERT_TRUE(WaitForCover(sway, &coverLeft));
+    int x, y;
+    CoverMiddle(coverLeft, &x, &y);
+    ASSERT_TRUE(sway.SetCursor(x + SECOND_WIDTH / 4, y + SECOND_HEIGHT / 4));
+    ExpectEndsOrNot();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NativeInput, ::testing::ValuesIn(INPUT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// How many windows of that title sway has.
+int CountWindows(SwaySession& sway, const std::string& title)
+{
+    int count = 0;
+    const nlohmann::json tree = sway.QueryJson("get_tree");
+    FindSwayNode(tree, [&](const nlohmann::json& node) {
+        count += node.contains("name") && node["name"] == title;
+        return false;
+    });
+    return count;
+}
+
+// As on X: the second finds the first, which stays, and ends with 0.
+TEST_F(Native, ASecondFullScreenEndsWithZeroAndTheFirstStaysInFront)
+{
+    StartWirlo({"/s"});
+    ASSERT_TRUE(WaitForWindow("Screen Saver"));
+    ProgramOutput output;
+    ExitResult second = sway.Run({wirlo, "/s"}, EXIT_TIMEOUT_MS, &output);
+    ASSERT_TRUE(second.finished);
+    EXPECT_FALSE(second.signalled);
+    EXPECT_EQ(second.code, 0);
+    EXPECT_EQ(output.err, "");
+    ASSERT_TRUE(WaitForTwoNewFrames());
+    EXPECT_FALSE(WaitExit(saver, 0).finished);
+    EXPECT_EQ(CountWindows(sway, "Screen Saver"), 1);
+    EXPECT_TRUE(WaitForKnot());
+    // Still the user's: a key ends it.
+    ASSERT_TRUE(sway.TypeKey("a"));
+    ExitResult first = WaitSaverExit();
+    ASSERT_TRUE(first.finished);
+    EXPECT_EQ(first.code, 0);
+}
+
+// A saver killed outright leaves its lock and socket behind: they are no
+// one's, and the next saver runs.
+TEST_F(Native, AFullScreenAfterOneKilledRuns)
+{
+    StartWirlo({"/s"});
+    ASSERT_TRUE(WaitForWindow("Screen Saver"));
+    ASSERT_EQ(kill(saver, SIGKILL), 0);
+    ASSERT_TRUE(WaitSaverExit().finished);
+    ASSERT_TRUE(WaitFor([&] { return CountWindows(sway, "Screen Saver") == 0; }, START_TIMEOUT_MS));
+    uint64_t before = Frames();
+    StartWirlo({"/s"});
+    EXPECT_TRUE(WaitForFrames(before + 2));
+    EXPECT_TRUE(WaitForWindow("Screen Saver"));
+    EXPECT_FALSE(WaitExit(saver, 0).finished);
+}
 
 TEST_F(Native, OwnWindowShowsTheKnotAndFollowsAResize)
 {
