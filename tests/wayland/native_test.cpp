@@ -414,6 +414,79 @@ TEST_P(NativeInput, OnACoverEndsItAsOnTheSaver)
 INSTANTIATE_TEST_SUITE_P(Cases, NativeInput, ::testing::ValuesIn(INPUT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A sway nested in the session's, with two outputs, each a window of the
+// outer one; closing a window takes its output away, as unplugging a
+// monitor does (the headless backend removes none). The outer output is
+// wide enough for both side by side.
+constexpr int NESTED_WIDTH = 2 * WIDTH;
+
+// The nested sway's outputs, each a window of the outer one: where that
+// window is.
+bool NestedOutputRect(SwaySession& outer, int output, SwayRect* rect)
+{
+    const nlohmann::json tree = outer.QueryJson("get_tree");
+    const nlohmann::json* window =
+        FindSwayNode(tree, "name", "wlroots - WL-" + std::to_string(output));
+    return window && RectOf(*window, rect);
+}
+
+TEST(NativeNested, TheKnotMovesToAnOutputThatRemainsWhenItsOwnGoes)
+{
+    SwaySession outer;
+    ASSERT_TRUE(outer.Open(NESTED_WIDTH, HEIGHT, "default_border none\n")) << outer.Log();
+    std::string wirlo = outer.Share(WirloPath());
+    ASSERT_FALSE(wirlo.empty());
+    std::string config = outer.dir + "/nested-config";
+    {
+        std::ofstream out(config);
+        out << "default_border none\nxwayland disable\n";
+    }
+    ASSERT_EQ(chmod(config.c_str(), 0644), 0);
+    ASSERT_GT(outer.Start({"sway", "-c", config},
+                          {"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=2", "WLR_RENDERER=pixman",
+                           "WLR_LIBINPUT_NO_DEVICES=1"}),
+              0);
+    SwayRect first, second;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            struct stat st;
+            return stat((outer.runtimeDir + "/wayland-2").c_str(), &st) == 0 &&
+                   NestedOutputRect(outer, 1, &first) && NestedOutputRect(outer, 2, &second);
+        },
+        START_TIMEOUT_MS))
+        << outer.Query("get_tree");
+    // The environment's display is the outer one's: the shell names the
+    // nested one in its place.
+    pid_t saver = outer.Start({"sh", "-c", "WAYLAND_DISPLAY=wayland-2 exec \"$0\" /s", wirlo});
+    Picture picture;
+    int knotOn = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (!outer.Screenshot(&picture) || picture.width != NESTED_WIDTH)
+                return false;
+            Picture left = Crop(picture, first.x, first.y, first.width, first.height);
+            Picture right = Crop(picture, second.x, second.y, second.width, second.height);
+            knotOn = ShowsKnot(left) && CountLit(right) == 0   ? 1
+                     : ShowsKnot(right) && CountLit(left) == 0 ? 2
+                                                              : 0;
+            return knotOn != 0;
+        },
+        START_TIMEOUT_MS));
+    ASSERT_TRUE(outer.Command("[title=\"wlroots - WL-" + std::to_string(knotOn) + "\"] kill"));
+    // The other output's window takes the whole outer output; on it the
+    // knot, drawn on and on.
+    Picture before, after;
+    bool drawn = WaitFor(
+        [&] {
+            before = after;
+            return outer.Screenshot(&after) && after.width == NESTED_WIDTH && ShowsKnot(after) &&
+                   before.width == NESTED_WIDTH && CountDifferent(before, after) > 0;
+        },
+        START_TIMEOUT_MS);
+    EXPECT_TRUE(drawn) << CountLit(after) << " lit pixels";
+    EXPECT_FALSE(WaitExit(saver, 0).finished);
+}
+
 // How many windows of that title sway has.
 int CountWindows(SwaySession& sway, const std::string& title)
 {
