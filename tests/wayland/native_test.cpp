@@ -156,31 +156,65 @@ protected:
     pid_t saver = 0;
 };
 
-// The output at a scale: its logical size is its mode's divided by it.
-bool SetScale(SwaySession& sway, const std::string& output, const char* scale)
+struct ScaleCase {
+    const char* name;
+    const char* scale;
+    int width, height;  // the output's mode: device pixels
+    bool fractional;    // needs a compositor that offers wp_fractional_scale_v1
+};
+
+// 1536x768 at 1.5 is 1024x512 logical: whole pixels either way.
+const ScaleCase SCALE_CASES[] = {
+    {"Scale1", "1", WIDTH, HEIGHT, false},
+    {"Scale2", "2", WIDTH, HEIGHT, false},
+    {"Scale1Point5", "1.5", 1536, 768, true},
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out)
 {
-    return sway.Command("output " + output + " scale " + scale) &&
-           WaitFor(
-               [&] {
-                   const nlohmann::json outputs = sway.QueryJson("get_outputs");
-                   const nlohmann::json* o = FindSwayNode(outputs, "name", output);
-                   return o && o->contains("scale") && (*o)["scale"] == std::atof(scale);
-               },
-               START_TIMEOUT_MS);
+    *out << c.name;
 }
 
-class NativeScale : public Native, public ::testing::WithParamInterface<const char*> {};
+// The output at that mode and scale, as sway then tells it.
+bool SetMode(SwaySession& sway, const ScaleCase& c)
+{
+    if (!sway.Command("output HEADLESS-1 resolution " + std::to_string(c.width) + "x" +
+                      std::to_string(c.height) + " scale " + c.scale))
+        return false;
+    return WaitFor(
+        [&] {
+            const nlohmann::json outputs = sway.QueryJson("get_outputs");
+            const nlohmann::json* o = FindSwayNode(outputs, "name", "HEADLESS-1");
+            return o && o->contains("scale") && (*o)["scale"] == std::atof(c.scale) &&
+                   o->contains("current_mode") && (*o)["current_mode"].value("width", 0) == c.width;
+        },
+        START_TIMEOUT_MS);
+}
+
+// wlroots offers fractional scaling from sway 1.9 on (Debian 13's sway).
+bool OffersFractionalScale(SwaySession& sway)
+{
+    const nlohmann::json version = sway.QueryJson("get_version");
+    int major = version.value("major", 0), minor = version.value("minor", 0);
+    return major > 1 || (major == 1 && minor >= 9);
+}
+
+class NativeScale : public Native, public ::testing::WithParamInterface<ScaleCase> {};
 
 // Drawn in device pixels, the frame is the X11 driver's on a screen of the
 // output's mode: a frame drawn at the logical size and blown up by the
-// compositor differs from it in nearly every lit pixel.
+// compositor (or drawn larger and shrunk by it) differs from it in nearly
+// every lit pixel.
 TEST_P(NativeScale, FullScreenShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
 {
-    ASSERT_TRUE(SetScale(sway, "HEADLESS-1", GetParam()));
+    const ScaleCase& c = GetParam();
+    if (c.fractional && !OffersFractionalScale(sway))
+        GTEST_SKIP() << "this sway offers no fractional scaling: " << sway.Query("get_version");
+    ASSERT_TRUE(SetMode(sway, c)) << sway.Query("get_outputs");
     std::vector<std::string> stopAt = {"LP_NUM_THREADS=1",
                                        "WIRLO_STOP_AT_FRAME=" + std::to_string(COMPARED_FRAME)};
     XSession x;
-    ASSERT_TRUE(x.Open(WIDTH, HEIGHT));
+    ASSERT_TRUE(x.Open(c.width, c.height));
     std::vector<std::string> xEnv = stopAt;
     xEnv.push_back("LD_PRELOAD=" FRAME_STOP_MODULE);
     pid_t onX = x.StartSaver({"/s"}, xEnv);
@@ -205,8 +239,8 @@ TEST_P(NativeScale, FullScreenShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
     kill(saver, SIGCONT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, NativeScale, ::testing::Values("1", "2"),
-                         [](const auto& info) { return std::string("Scale") + info.param; });
+INSTANTIATE_TEST_SUITE_P(Scales, NativeScale, ::testing::ValuesIn(SCALE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Part of a picture.
 Picture Crop(const Picture& picture, int left, int top, int width, int height)
