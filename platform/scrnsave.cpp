@@ -132,8 +132,9 @@ static void RegisterSaverClass(HINSTANCE instance)
     RegisterClass(&saverClass);
 }
 
-// GetMessage fails where the system can no longer run the program (on X, a
-// GL set-up that failed): that run ends as one the library cannot make.
+// GetMessage fails where the system can no longer run the program (on
+// Linux, a GL set-up that failed): that run ends as one the library cannot
+// make.
 static int RunMessageLoop()
 {
     MSG msg;

@@ -6,10 +6,6 @@
 #include "platform/daemon_args.h"
 #include "platform/user/user_driver.h"
 
-// One window system as the process entry sees it: a driver that connects
-// for a command line, finds where its picture goes and lets go again, and
-// the table the portable subset calls it through. Nothing else of a driver
-// is the entry's to know.
 // What a window system's connect made of the run.
 enum WindowSystemAnswer {
     // Not a line it runs, or no server to reach: nothing said, and the next
@@ -21,6 +17,10 @@ enum WindowSystemAnswer {
     WINDOW_SYSTEM_REFUSES,
 };
 
+// One window system as the process entry sees it: a driver that connects
+// for a command line, finds where its picture goes and lets go again, and
+// the table the portable subset calls it through. Nothing else of a driver
+// is the entry's to know.
 struct WindowSystem {
     // Whether this window system takes the run args asks for, connected.
     WindowSystemAnswer (*connect)(const DaemonArgs& args);

@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, and only those missing.
-# Usage: tools/install-deps.sh run|test|bench|windows|package
+# Usage: tools/install-deps.sh run|test|bench|windows|package|package-tests
 #        tools/install-deps.sh --list TARGET   (prints the names, installs nothing)
+#
+# Each kind of package is named in one place, and this script reads it
+# there:
+#   - what the build needs: Build-Depends in debian/control;
+#   - what the package's own tests need: each test's Depends in
+#     debian/tests/control;
+#   - what the saver needs to run: the package's Depends, which
+#     dpkg-shlibdeps finds from the libraries it links (a build from the
+#     sources has them through the -dev packages of Build-Depends).
+# The lists below are what neither file holds: the tools and peers that only
+# the suite's own tests, the benchmarks and the Windows build use.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 list=""
 if [ "${1:-}" = --list ]; then
@@ -10,24 +22,9 @@ if [ "${1:-}" = --list ]; then
   shift
 fi
 
-# Building and running: compilers, GL and GLU, Xlib, Xft for the dialog's
-# text and a font for it, RandR to tell an XWayland, and windres, which
-# compiles saver/wirlo.rc for Linux too (mingw-w64-common has the headers it
-# includes). The Wayland driver: libwayland-client and wayland-egl
-# (libwayland-dev, which brings wayland-scanner), the protocols' XML it
-# generates code from, EGL, and xkbcommon, which reads the compositor's keymap.
-# The idle watch: sd-bus (libsystemd-dev) for GNOME's idle time, and KDE's
-# idle protocol's XML (plasma-wayland-protocols).
-BASE="cmake g++ make pkg-config libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-      libx11-dev libxft-dev libxrandr-dev fontconfig fonts-dejavu-core
-      binutils-mingw-w64-x86-64 mingw-w64-common
-      libwayland-dev wayland-protocols libegl-dev libxkbcommon-dev
-      libsystemd-dev plasma-wayland-protocols"
-# make run without a display: a private X server and its screenshot.
-RUN_HEADLESS="xvfb x11-apps imagemagick"
 # The tests' and benchmarks' private X sessions: XTest input, XRes client
 # counts, XFixes cursor checks, core fonts for the daemons' own windows.
-X_TEST="xvfb xfonts-base libxtst-dev libxres-dev libxfixes-dev"
+X_TEST="xfonts-base libxtst-dev libxres-dev libxfixes-dev"
 # A screen that changes size: Xephyr nested in Xvfb, resized by xrandr.
 RANDR="xserver-xephyr x11-xserver-utils"
 # A window manager that frames, iconifies and closes windows: the tests of
@@ -39,32 +36,96 @@ WINDOWS="g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 win
 # settings program, and xsecurelock. The bench also races XScreenSaver's
 # glknots, from xscreensaver-gl-extra.
 DAEMON="xscreensaver xsecurelock"
-# MATE's saver, which lists and runs Wirlo from its desktop entry, the
-# check of that entry, and xwininfo, which measures its settings' preview.
-MATE="mate-screensaver desktop-file-utils x11-utils"
-# make package: the Debian package's build (dpkg-buildpackage with dh, under
-# fakeroot) and the Windows installer (makensis); the tests lint the .deb,
-# and check the idle watch's user unit with systemd-analyze.
-PACKAGE="debhelper dpkg-dev fakeroot nsis"
-LINT="lintian systemd"
-# A Wayland session for the end-to-end tests: sway headless with its
-# XWayland, grim to read the output back, wtype for keys, libwayland-client
-# for the seat's virtual pointer; xhost lets the test process into that
-# XWayland; nlohmann's JSON library (header-only) reads swaymsg's replies;
-# weston, a compositor with no idle protocol, for the idle watch.
-WAYLAND="sway xwayland grim wtype libwayland-dev x11-xserver-utils nlohmann-json3-dev weston"
-# The Debian 13 stage's root, made with Debian's own tool.
-DEBIAN13="debootstrap"
+# MATE's saver, which lists and runs Wirlo from its desktop entry, and
+# xwininfo, which measures its settings' preview.
+MATE="mate-screensaver x11-utils"
+# make package: dpkg-buildpackage itself (the rest of the Debian build is
+# Build-Depends) and the Windows installer (makensis).
+PACKAGE="dpkg-dev fakeroot nsis"
+# The suite lints the .deb, checks the idle watch's user unit with
+# systemd-analyze, and runs the package's own tests with autopkgtest in
+# roots that debootstrap makes (the Debian 13 stage too).
+DEBIAN="lintian systemd autopkgtest debootstrap"
+# A Wayland session for the end-to-end tests, beside the package's own
+# (sway, grim): its XWayland, wtype for keys; xhost lets the test process
+# into that XWayland; nlohmann's JSON library (header-only) reads swaymsg's
+# replies; weston, a compositor with no idle protocol, for the idle watch.
+WAYLAND="xwayland wtype x11-xserver-utils nlohmann-json3-dev weston"
+
+# The values of field $2 in every paragraph of the deb822 file $1 (in the
+# paragraph whose Tests field names $3, when given), joined by commas.
+Field() {
+  awk -v field="$2" -v test="${3:-}" '
+    function flush() {
+      if (value != "" && (test == "" || (" " tests " ") ~ (" " test " ")))
+        out = out (out == "" ? "" : ", ") value
+      value = ""; tests = ""; in_field = 0
+    }
+    /^#/ { next }
+    /^[ \t]*$/ { flush(); next }
+    /^[ \t]/ { if (in_field) value = value " " $0; next }
+    {
+      name = tolower(substr($0, 1, index($0, ":") - 1))
+      rest = substr($0, index($0, ":") + 1)
+      in_field = name == tolower(field)
+      if (in_field) value = rest
+      if (name == "tests") { tests = rest; gsub(/,/, " ", tests) }
+    }
+    END { flush(); print out }' "$1"
+}
+
+# A dependency line without the entries that only dpkg fills in or that
+# name the package itself: ${...} substitutions, @ and @builddeps@.
+WithoutPlaceholders() {
+  tr ',' '\n' | sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' |
+    { grep -v -e '^\$' -e '^@' -e '^$' || true; } | paste -sd, - | sed 's/,/, /g'
+}
+
+# Debian's build-essential is every source package's implied build
+# dependency (the compiler, make, dpkg-dev).
+BUILD="build-essential, $(Field debian/control Build-Depends)"
+# Every target but make package builds with CMake alone; only dpkg-buildpackage
+# reads debhelper's compatibility level.
+CMAKE_BUILD=$(tr ',' '\n' <<<"$BUILD" | grep -v 'debhelper-compat' | paste -sd, -)
+RUN=$(Field debian/control Depends | WithoutPlaceholders)
+TESTS=$(Field debian/tests/control Depends | WithoutPlaceholders)
+# make run without a display does what the package's x11-picture test
+# does: the saver on a private X server, read back with xwd and ImageMagick.
+RUN_HEADLESS=$(Field debian/tests/control Depends x11-picture | WithoutPlaceholders)
+
+Join() {
+  local all="" part
+  for part in "$@"; do
+    part=$(sed -e 's/^[[:space:],]*//' -e 's/[[:space:],]*$//' <<<"$part")
+    [ -n "$part" ] && all="${all:+$all, }$part"
+  done
+  echo "$all"
+}
+# Lists of words as a dependency line.
+Words() {
+  # shellcheck disable=SC2048,SC2086
+  printf '%s, ' $*
+}
 
 case "${1:-test}" in
-  run)     want="$BASE $RUN_HEADLESS" ;;
-  windows) want="$BASE $WINDOWS" ;;
-  package) want="$BASE $PACKAGE" ;;
-  bench)   want="$BASE $X_TEST xscreensaver-gl-extra $WAYLAND" ;;
-  # make test also runs make run headless, with its own packages in place.
-  test)    want="$BASE $RUN_HEADLESS $X_TEST $UNIT $WINDOWS $WM $RANDR $DAEMON $MATE $PACKAGE $LINT $WAYLAND $DEBIAN13" ;;
-  *) echo "usage: $0 [--list] run|test|bench|windows|package" >&2; exit 2 ;;
+  run)     want=$(Join "$CMAKE_BUILD" "$RUN" "$RUN_HEADLESS") ;;
+  windows) want=$(Join "$CMAKE_BUILD" "$(Words "$WINDOWS")") ;;
+  package) want=$(Join "$BUILD" "$(Words "$PACKAGE")") ;;
+  bench)   want=$(Join "$CMAKE_BUILD" "$TESTS" "$(Words "$X_TEST" xscreensaver-gl-extra "$WAYLAND")") ;;
+  # make test also runs make run headless, and the package's own tests.
+  test)    want=$(Join "$BUILD" "$RUN" "$TESTS" "$(Words "$X_TEST" "$UNIT" "$WINDOWS" "$WM" "$RANDR" \
+                        "$DAEMON" "$MATE" "$PACKAGE" "$DEBIAN" "$WAYLAND")") ;;
+  # What the package's own tests need, for a root that runs them.
+  package-tests) want=$TESTS ;;
+  *) echo "usage: $0 [--list] run|test|bench|windows|package|package-tests" >&2; exit 2 ;;
 esac
+
+# The packages a dependency line names, one a line: the first of each
+# set of alternatives, without versions, architectures or profiles.
+Names() {
+  tr ',' '\n' | sed -e 's/|.*//' -e 's/[[(<].*//' -e 's/:[a-z0-9]*//' -e 's/[[:space:]]//g' |
+    { grep -v '^$' || true; } | sort -u
+}
 
 # The runtime that goes with the installed clang (see below).
 ClangRuntime() {
@@ -76,8 +137,7 @@ ClangRuntime() {
 }
 
 if [ -n "$list" ]; then
-  # shellcheck disable=SC2086
-  printf '%s\n' $want
+  Names <<<"$want"
   [ "${1:-test}" = test ] && ClangRuntime
   exit 0
 fi
@@ -90,39 +150,42 @@ export DEBIAN_FRONTEND=noninteractive
 APT_LOCK="-o DPkg::Lock::Timeout=600"
 updated=""
 
-Installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
-}
-
 Update() {
   [ -n "$updated" ] && return 0
   $SUDO apt-get $APT_LOCK update -qq
   updated=1
 }
 
-Install() {
-  local missing="" p
-  for p in "$@"; do
-    Installed "$p" || missing="$missing $p"
-  done
-  [ -z "$missing" ] && return 0
-  echo "Installing:$missing"
-  Update
-  # shellcheck disable=SC2086
-  $SUDO apt-get $APT_LOCK install -y -qq --no-install-recommends $missing
+# apt itself reads the lines, versions and alternatives included; a
+# simulation, which needs no root, says what is missing. One that fails
+# (no package lists yet) asks for an update first.
+Missing() {
+  local plan
+  plan=$(apt-get satisfy -s -qq "$1" 2>/dev/null) || { echo "(unknown until apt-get update)"; return 0; }
+  sed -n 's/^Inst \([^ ]*\).*/\1/p' <<<"$plan" | paste -sd' ' -
 }
 
-Install $want
+Satisfy() {
+  local missing
+  missing=$(Missing "$1")
+  [ -z "$missing" ] && return 0
+  echo "Installing: $missing"
+  Update
+  $SUDO apt-get $APT_LOCK satisfy -y -qq --no-install-recommends "$1"
+}
+
+Satisfy "$want"
 
 # The fuzzer needs clang's sanitizer runtime, which Debian packages apart
 # from clang under clang's own major version (older releases ship it inside
 # libclang-common). Whatever clang the distribution has, find its runtime.
 if [ "${1:-test}" = test ]; then
   runtime=$(ClangRuntime)
-  if [ -n "$runtime" ] && ! Installed "$runtime"; then
+  if [ -n "$runtime" ] && ! dpkg-query -W -f='${Status}' "$runtime" 2>/dev/null |
+       grep -q "install ok installed"; then
     Update
     if apt-cache show "$runtime" >/dev/null 2>&1; then
-      Install "$runtime"
+      Satisfy "$runtime"
     fi
   fi
 fi

@@ -13,11 +13,11 @@ static int Pipe[2] = {-1, -1};
 // released, and the process then ends by the signal itself (UserEndBySignal).
 static volatile sig_atomic_t Caught;
 
-// The orderly end needs the X server's answers, and a server that is
-// stopped, grabbed by another client or never answers at all would keep us
-// waiting inside Xlib for ever. So the release gets this long; after that
-// the process ends by the signal at once, and the server frees what was
-// ours when our connection closes.
+// The orderly end needs the window system's answers, and an X server or a
+// compositor that is stopped, grabbed by another client or never answers
+// at all would keep us waiting inside its library for ever. So the release
+// gets this long; after that the process ends by the signal at once, and
+// the server frees what was ours when our connection closes.
 constexpr unsigned RELEASE_DEADLINE_S = 1;
 
 static void EndNow(int number)

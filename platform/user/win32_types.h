@@ -28,8 +28,8 @@ typedef const char* LPCSTR;
 typedef char* LPSTR;
 
 // A window handle is the id of the native window the driver made for it (on
-// X11 the X window id); handles passed on the command line are such ids in
-// decimal.
+// X11 the X window id, on Wayland a number of the driver's own); handles
+// passed on the command line are such ids in decimal.
 typedef struct HWND__* HWND;
 typedef struct HDC__* HDC;
 typedef struct HGLRC__* HGLRC;

@@ -26,10 +26,12 @@ Closure() {
 # shellcheck disable=SC2046
 Closure $("$src/tools/install-deps.sh" --list test) >"$work/test-closure"
 # What every Debian system has, and so a bare machine too, stays: the
-# essential packages (dash's /bin/sh among them) and what they need.
+# essential packages (dash's /bin/sh among them), apt, which even the
+# smallest system debootstrap makes holds, and what they need.
 Essential() {
   dpkg-query -W -f='${Package} ${Essential} ${Priority}\n' |
     awk '$2 == "yes" || $3 == "required" { print $1 }'
+  echo apt
 }
 # shellcheck disable=SC2046
 Closure $("$src/tools/install-deps.sh" --list run) $(Essential) >"$work/run-closure"

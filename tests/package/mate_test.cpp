@@ -25,6 +25,14 @@ namespace {
 
 const char PACKAGED_HACK[] = "/usr/libexec/xscreensaver/wirlo";
 
+// The package built here, or the one the Debian 13 stage built and
+// installed there (WIRLO_DEB_FILE).
+std::string DebFile()
+{
+    const char* stage = std::getenv("WIRLO_DEB_FILE");
+    return stage && *stage ? stage : DEB_FILE;
+}
+
 std::string ReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -77,7 +85,7 @@ protected:
                                           std::string("unshare")})
             if (!OnPath(needed))
                 GTEST_SKIP() << needed << " is not installed here";
-        ASSERT_TRUE(fs::exists(DEB_FILE)) << DEB_FILE;
+        ASSERT_TRUE(fs::exists(DebFile())) << DebFile();
         // Where the unprivileged user can read and write, away from the build.
         char pattern[] = "/tmp/wirlo-mate.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -86,7 +94,7 @@ protected:
         unpacked = scratch / "package";
         work = scratch / "session";
         fs::create_directories(work);
-        ASSERT_EQ(std::system(("dpkg-deb -x '" DEB_FILE "' '" + unpacked.string() + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("dpkg-deb -x '" + DebFile() + "' '" + unpacked.string() + "'").c_str()), 0);
         ASSERT_TRUE(Open(800, 600, {"-ac"}));
         session = Start({WIRLO_SOURCE_DIR "/tests/package/mate_session.sh", unpacked.string(),
                          work.string(), program});
