@@ -219,8 +219,11 @@ static int RunPreview(HINSTANCE instance, const SaverArgs& args)
     HWND hwnd = CreateWindowEx(0, SAVER_CLASS, PREVIEW_TITLE, WS_CHILD | WS_VISIBLE, 0, 0,
                                client.right - client.left, client.bottom - client.top, host,
                                nullptr, instance, nullptr);
+    // The host was there a moment ago: one that went while the preview was
+    // being made (Windows then answers no window) went as it may at any
+    // later moment.
     if (!hwnd)
-        return Unstarted(args, host);
+        return IsWindow(host) ? -1 : 0;
     WatchPreviewHost(host, hwnd);
     return RunMessageLoop();
 }

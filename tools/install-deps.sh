@@ -50,7 +50,9 @@ DEBIAN="lintian systemd autopkgtest debootstrap"
 # (sway, grim): its XWayland, wtype for keys; xhost lets the test process
 # into that XWayland; nlohmann's JSON library (header-only) reads swaymsg's
 # replies; weston, a compositor with no idle protocol, for the idle watch.
-WAYLAND="xwayland wtype x11-xserver-utils nlohmann-json3-dev weston"
+# weston and KWin (with dbus-run-session for its session bus) also run in a
+# window on an Xvfb for /s through their XWayland.
+WAYLAND="xwayland wtype x11-xserver-utils nlohmann-json3-dev weston kwin-wayland dbus-daemon"
 
 # The values of field $2 in every paragraph of the deb822 file $1 (in the
 # paragraph whose Tests field names $3, when given), joined by commas.

@@ -6,16 +6,11 @@
 
 static const char MONITOR[] = "org.gnome.Mutter.IdleMonitor";
 static const char MONITOR_PATH[] = "/org/gnome/Mutter/IdleMonitor/Core";
-static const char SESSION[] = "org.gnome.SessionManager";
-static const char SESSION_PATH[] = "/org/gnome/SessionManager";
-// GsmInhibitorFlag: inhibit the session being marked as idle.
-constexpr uint32_t INHIBIT_IDLE = 8;
 
 static struct {
     sd_bus* bus;
-    uint32_t watch;      // mutter's id of our idle watch
-    uint32_t timeoutMs;
-    bool began, uninhibited;
+    uint32_t watch;  // mutter's id of our idle watch
+    bool began;
 } Gnome;
 
 // Watches of every client are told on the same path; ours by its id. No
@@ -26,12 +21,6 @@ static int OnWatchFired(sd_bus_message* message, void*, sd_bus_error*)
     uint32_t id;
     if (sd_bus_message_read(message, "u", &id) >= 0 && id == Gnome.watch)
         Gnome.began = true;
-    return 0;
-}
-
-static int OnInhibitorRemoved(sd_bus_message*, void*, sd_bus_error*)
-{
-    Gnome.uninhibited = true;
     return 0;
 }
 
@@ -72,8 +61,6 @@ bool IdleGnomeOpen(uint32_t timeoutMs)
     bool ok = IdleTime(&idle) &&
               sd_bus_match_signal(Gnome.bus, nullptr, nullptr, MONITOR_PATH, MONITOR, "WatchFired",
                                   OnWatchFired, nullptr) >= 0 &&
-              sd_bus_match_signal(Gnome.bus, nullptr, nullptr, SESSION_PATH, SESSION,
-                                  "InhibitorRemoved", OnInhibitorRemoved, nullptr) >= 0 &&
               Call(MONITOR, MONITOR_PATH, "AddIdleWatch", &reply, "t", (uint64_t)timeoutMs) &&
               sd_bus_message_read(reply, "u", &Gnome.watch) >= 0;
     sd_bus_message_unref(reply);
@@ -81,7 +68,6 @@ bool IdleGnomeOpen(uint32_t timeoutMs)
         IdleGnomeClose();
         return false;
     }
-    Gnome.timeoutMs = timeoutMs;
     return true;
 }
 
@@ -108,30 +94,9 @@ IdleNews IdleReadGnome()
     }
     if (r < 0)
         return IDLE_LOST;
-    IdleNews news = Gnome.began ? IDLE_BEGAN : Gnome.uninhibited ? IDLE_UNINHIBITED : IDLE_QUIET;
-    // An idle period that began stays news until it is taken; a lifted
-    // inhibitor after it is read again where it matters, when asked.
-    if (news == IDLE_BEGAN)
-        Gnome.began = false;
-    else
-        Gnome.uninhibited = false;
-    return news;
-}
-
-bool IdleGnomeInhibited()
-{
-    sd_bus_message* reply = nullptr;
-    int inhibited = 0;
-    bool answered = Call(SESSION, SESSION_PATH, "IsInhibited", &reply, "u", INHIBIT_IDLE) &&
-                    sd_bus_message_read(reply, "b", &inhibited) >= 0;
-    sd_bus_message_unref(reply);
-    return answered && inhibited;
-}
-
-bool IdleGnomeStillIdle()
-{
-    uint64_t idle;
-    return IdleTime(&idle) && idle >= Gnome.timeoutMs;
+    bool began = Gnome.began;
+    Gnome.began = false;
+    return began ? IDLE_BEGAN : IDLE_QUIET;
 }
 
 void IdleGnomeClose()

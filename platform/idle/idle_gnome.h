@@ -1,10 +1,11 @@
 #pragma once
 
 // GNOME's idle time, where its compositor offers no Wayland protocol for
-// it: mutter's org.gnome.Mutter.IdleMonitor on the session bus, and
-// org.gnome.SessionManager's inhibitors (a video playing, a presentation,
-// or a client's Wayland idle inhibitor, which mutter hands to the session
-// manager), which hold the saver back. Through sd-bus.
+// it: mutter's org.gnome.Mutter.IdleMonitor on the session bus, through
+// sd-bus. mutter holds its idle watches back itself while the session
+// manager (org.gnome.SessionManager) holds idle inhibited: a video
+// playing, a presentation, or a client's Wayland idle inhibitor, which
+// mutter hands to the session manager.
 
 #include "platform/idle/idle_news.h"
 
@@ -18,11 +19,6 @@ bool IdleGnomeOpen(uint32_t timeoutMs);
 // limit), or a descriptor of -1 where nothing is open.
 pollfd IdleGnomePoll(int* timeoutMs);
 // Handles what has come. IDLE_BEGAN where mutter's watch fired since the
-// last call, IDLE_UNINHIBITED where an inhibitor went, IDLE_LOST where the
-// bus went.
+// last call, IDLE_LOST where the bus went.
 IdleNews IdleReadGnome();
-// Whether the session manager holds idle inhibited now; false without one.
-bool IdleGnomeInhibited();
-// Whether the user is still idle for the watch's time.
-bool IdleGnomeStillIdle();
 void IdleGnomeClose();

@@ -19,16 +19,14 @@ static const char ON_X[] =
 
 // What the loop has learnt since it last acted.
 struct Heard {
-    bool began;        // an idle period began
-    bool uninhibited;  // GNOME's inhibitors went
+    bool began;  // an idle period began
     bool lostCompositor, lostBus;
     bool signalled;
     bool saverEnded;
 };
 
 struct Watch {
-    bool gnome;      // idle time from mutter, inhibitors from the session manager
-    bool deferred;   // an idle period began while inhibited, and may still be acted on
+    bool gnome;  // idle time from mutter
     IdleSaver saver;
     int signalFd;
 };
@@ -37,8 +35,6 @@ static void Take(IdleNews news, Heard* heard, bool* lost)
 {
     if (news == IDLE_BEGAN)
         heard->began = true;
-    else if (news == IDLE_UNINHIBITED)
-        heard->uninhibited = true;
     else if (news == IDLE_LOST)
         *lost = true;
 }
@@ -82,19 +78,6 @@ static bool EndedInFailure(int waitStatus, int* status)
     return true;
 }
 
-// Whether idle may be acted on now, by what was heard.
-static bool SaverDue(Watch* watch, const Heard& heard)
-{
-    if (heard.began) {
-        watch->deferred = watch->gnome && IdleGnomeInhibited();
-        return !watch->deferred;
-    }
-    if (!watch->deferred || !heard.uninhibited || IdleGnomeInhibited())
-        return false;
-    watch->deferred = false;
-    return IdleGnomeStillIdle();
-}
-
 static int Run(Watch* watch)
 {
     bool wait = false;
@@ -117,11 +100,7 @@ static int Run(Watch* watch)
         if (IdleSaverEnded(&watch->saver, &waitStatus) && EndedInFailure(waitStatus, &status))
             return status;
         // An idle period that began while the saver ran is the saver's own.
-        if (watch->saver.pid) {
-            watch->deferred = false;
-            continue;
-        }
-        if (SaverDue(watch, heard) && !IdleStartSaver(&watch->saver))
+        if (!watch->saver.pid && heard.began && !IdleStartSaver(&watch->saver))
             return 1;
     }
 }

@@ -243,6 +243,30 @@ static bool FrameAnswered(WaylandRecord& top)
     return true;
 }
 
+// A compositor that is only slow for a moment still gets every frame; one
+// that has not asked for this long has stopped asking. A signal ends the
+// wait, and the frame is not shown: the loop ends next.
+bool WaylandFrameWanted(WaylandRecord& top)
+{
+    if (FrameAnswered(top))
+        return true;
+    if (!USER_SERVICES.signalCaught() && !wl_display_get_error(Wayland.display))
+        WaylandReportViewable(top, false);
+    return false;
+}
+
+// One question at a time, as the compositor answers them all with its next
+// frame.
+void WaylandAskForFrame(WaylandRecord& top)
+{
+    if (!FrameQueue)
+        FrameQueue = wl_display_create_queue(Wayland.display);
+    top.frame = wl_surface_frame(top.surface);
+    wl_proxy_set_queue((wl_proxy*)top.frame, FrameQueue);
+    top.frameAskedMs = WaylandNowMs();
+    wl_callback_add_listener(top.frame, &FRAME_LISTENER, top.hwnd);
+}
+
 BOOL WaylandSwapBuffers(HWND hwnd)
 {
     WaylandRecord* top = WaylandTopLevelOf(hwnd);
@@ -252,22 +276,10 @@ BOOL WaylandSwapBuffers(HWND hwnd)
     // nor the scale: a frame then would be of the wrong one.
     if (!top->configured)
         return TRUE;
-    // A compositor that is only slow for a moment still gets every frame;
-    // one that has not asked for this long has stopped asking. A signal
-    // ends the wait, and the frame is not shown: the loop ends next.
-    if (!FrameAnswered(*top)) {
-        if (!USER_SERVICES.signalCaught() && !wl_display_get_error(Wayland.display))
-            WaylandReportViewable(*top, false);
+    if (!WaylandFrameWanted(*top))
         return TRUE;
-    }
-    // Asked before the swap, whose commit carries it; one question at a
-    // time, as the compositor answers them all with its next frame.
-    if (!FrameQueue)
-        FrameQueue = wl_display_create_queue(Wayland.display);
-    top->frame = wl_surface_frame(top->surface);
-    wl_proxy_set_queue((wl_proxy*)top->frame, FrameQueue);
-    top->frameAskedMs = WaylandNowMs();
-    wl_callback_add_listener(top->frame, &FRAME_LISTENER, top->hwnd);
+    // Asked before the swap, whose commit carries it.
+    WaylandAskForFrame(*top);
     if (!eglSwapBuffers(Display, top->eglSurface)) {
         if (wl_display_get_error(Wayland.display))
             WaylandLostCompositor();

@@ -15,6 +15,14 @@ BOOL WaylandDeleteContext(HGLRC context);
 // the answer comes.
 BOOL WaylandSwapBuffers(HWND hwnd);
 
+// The unseen rule, which the swap follows: a question for the next frame,
+// and whether the last one was answered, waiting up to 200 ms after it was
+// asked; where it was not, the windows on the surface are reported not
+// viewable (they are again with the answer). A signal or a lost connection
+// ends the wait too, with no report.
+void WaylandAskForFrame(WaylandRecord& topLevel);
+bool WaylandFrameWanted(WaylandRecord& topLevel);
+
 // Runs the listeners of the compositor's answers to the frames' questions
 // that have been read: they have a queue of their own. Their count.
 int WaylandDispatchFrameAnswers();

@@ -258,12 +258,13 @@ static void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*)
 // whatever the layout. Without a keymap (the compositor's failed to
 // compile) the kernel's key is all there is, and Escape and Q stand where a
 // US layout has them.
-static bool IsCloseKey(const WaylandSeat& s, uint32_t key)
+bool WaylandIsCloseKey(const WaylandSeat& s, uint32_t keycode)
 {
-    if (!s.keyState)
+    if (!s.keyState) {
+        uint32_t key = keycode - XKB_KEYCODE_OFFSET;
         return key == KEY_ESC || key == KEY_Q;
-    xkb_keysym_t symbol = xkb_state_key_get_one_sym(s.keyState, key + XKB_KEYCODE_OFFSET);
-    return UserClosesOwnWindow(symbol);
+    }
+    return UserClosesOwnWindow(xkb_state_key_get_one_sym(s.keyState, keycode));
 }
 
 void WaylandKeyPressed(WaylandSeat& s, uint32_t keycode)
@@ -272,7 +273,7 @@ void WaylandKeyPressed(WaylandSeat& s, uint32_t keycode)
     if (!r)
         return;
     if (r->host) {
-        if (IsCloseKey(s, keycode - XKB_KEYCODE_OFFSET))
+        if (WaylandIsCloseKey(s, keycode))
             WaylandCloseOwnWindow();
         return;
     }

@@ -40,6 +40,8 @@ void WaylandPointerPressed(WaylandSeat& s, uint32_t button);
 void WaylandTouchDown(WaylandSeat& s, wl_surface* surface, double x, double y);
 // A key pressed, by its X key code (the kernel's plus 8).
 void WaylandKeyPressed(WaylandSeat& s, uint32_t keycode);
+// Whether that key closes -window's own window, in the seat's keymap.
+bool WaylandIsCloseKey(const WaylandSeat& s, uint32_t keycode);
 // A surface of ours is gone: no seat is over it any more.
 void WaylandForgetSurface(wl_surface* surface);
 // Every record freed, saying nothing (the connection is closing).

@@ -77,6 +77,12 @@ const Message MESSAGES[] = {
     // The display is the one named: window 123 is looked for there.
     {"DisplayAfterAPreviewHandle", {}, {"DISPLAY="}, {"/p", "123", "-display", SERVER},
      "wirlo: /p 123: there is no window with that id\n", 255},
+    // What Xlib says while a connection that works is opened (here the
+    // line XKB_DEBUG asks of it) reaches stderr as it was, before ours.
+    {"XlibsOwnLineOnAConnectionThatWorks", {}, {"XKB_DEBUG=1"}, {"/p", "123"},
+     "XKEYBOARD (version 1.00/1.00) OK!\n"
+     "wirlo: /p 123: there is no window with that id\n",
+     255},
     {"DisplayWithoutAName", {}, {}, {"/s", "-display"},
      "wirlo: -display needs a display name\n"
      "usage: wirlo [-root | -window | -window-id ID] [-display NAME] [-fps]\n",

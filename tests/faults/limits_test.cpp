@@ -137,6 +137,10 @@ const AddressSpace ADDRESS_SPACES[] = {
     {"OwnWindow512MiB", 512, "-window"},
     {"FullScreen1GiB", 1024, "/s"},
     {"FullScreen1536MiB", 1536, "/s"},
+    // Where, with Mesa 22.3 on Debian 12, five render threads live and a
+    // sixth crashes it at start-up: one thread too many shows here, on a
+    // machine of six processors or more.
+    {"FullScreen1160MiB", 1160, "/s"},
 };
 
 void PrintTo(const AddressSpace& space, std::ostream* out)

@@ -6,6 +6,7 @@
 // gtest first: X11's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
+#include "tests/support/gnome_session.h"
 #include "tests/support/sway_session.h"
 #include "tests/support/x_fixture.h"
 #include "tests/support/x_session.h"
@@ -168,6 +169,10 @@ class IdleSignal : public Idle, public ::testing::WithParamInterface<SignalCase>
 
 TEST_P(IdleSignal, EndsTheWatchAndItsSaverAndLeavesNothing)
 {
+    // A test run as a background job (the Debian 13 stage's) inherits
+    // SIGINT ignored, and the watch rightly keeps what its parent ignores:
+    // started as from a terminal, it catches it.
+    std::signal(SIGINT, SIG_DFL);
     ASSERT_GT(StartWatch(), 0);
     pid_t saver = WaitForSaver();
     ASSERT_GT(saver, 0) << Said();
@@ -186,6 +191,100 @@ TEST_P(IdleSignal, EndsTheWatchAndItsSaverAndLeavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Signals, IdleSignal, ::testing::ValuesIn(SIGNAL_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Under a headless GNOME Shell, where the idle time is mutter's, over the
+// session bus, and keys come through its remote desktop. What the saver
+// shows is not read back there: that it runs and presents frames is.
+class IdleOnGnome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!OnPath("gnome-shell"))
+            GTEST_SKIP() << "no gnome-shell here (the Debian 13 stage has one)";
+        ASSERT_TRUE(gnome.Open()) << gnome.Log();
+        wirlo = gnome.Share(WirloPath());
+        swapCounter = gnome.Share(SWAP_COUNTER_MODULE);
+        ASSERT_FALSE(wirlo.empty() || swapCounter.empty());
+        ASSERT_TRUE(OpenSwapCounter(&swaps));
+        ASSERT_EQ(chown(swaps.path.c_str(), gnome.uid, gnome.gid), 0);
+    }
+
+    void TearDown() override
+    {
+        gnome.Close();
+        CloseSwapCounter(&swaps);
+    }
+
+    // The watch, with the frames of the savers it runs counted.
+    pid_t StartWatch()
+    {
+        watch = gnome.Start({wirlo, "-idle", IDLE_ARG},
+                            {"LD_PRELOAD=" + swapCounter, "WIRLO_SWAP_COUNT=" + swaps.path});
+        return watch;
+    }
+
+    // The watch's saver, once it runs and has presented frames since now.
+    pid_t WaitForSaver(int timeoutMs = SAVER_TIMEOUT_MS)
+    {
+        uint64_t before = SwapCount(swaps);
+        pid_t saver = 0;
+        bool drawing = WaitFor(
+            [&] {
+                std::vector<pid_t> children = Children(watch);
+                saver = children.size() == 1 && !Gone(children[0]) ? children[0] : 0;
+                return saver && SwapCount(swaps) > before + 2;
+            },
+            timeoutMs);
+        return drawing ? saver : 0;
+    }
+
+    std::string Said() { return gnome.Output(watch).err; }
+
+    GnomeSession gnome;
+    SwapCounter swaps;
+    std::string wirlo, swapCounter;
+    pid_t watch = 0;
+};
+
+constexpr unsigned XK_A = 0x61;
+
+TEST_F(IdleOnGnome, RunsTheSaverAfterEachIdlePeriodUntilAKeyEndsIt)
+{
+    // mutter counts idle time from the last input, before the watch began.
+    auto lastInput = Clock::now();
+    ASSERT_TRUE(gnome.TypeKey(XK_A));
+    ASSERT_GT(StartWatch(), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("idle period " + std::to_string(round + 1));
+        pid_t saver = WaitForSaver();
+        ASSERT_GT(saver, 0) << Said() << gnome.Log();
+        EXPECT_GE(MsSince(lastInput), IDLE_MS);
+        lastInput = Clock::now();
+        ASSERT_TRUE(gnome.TypeKey(XK_A)) << gnome.Log();
+        EXPECT_TRUE(WaitFor([&] { return Gone(saver); }, EXIT_TIMEOUT_MS));
+        ASSERT_FALSE(WaitExit(watch, 0).finished) << Said();
+    }
+    EXPECT_EQ(Said(), "");
+}
+
+// A video playing holds idle inhibited through GNOME's session manager
+// (mutter hands a window's Wayland inhibitor to it too): no saver then,
+// and once it lets go, the saver of the idle period it held back.
+TEST_F(IdleOnGnome, RunsNoSaverWhileIdleIsInhibited)
+{
+    if (!gnome.hasSessionManager)
+        GTEST_SKIP() << "no GNOME session manager here";
+    std::string inhibitor = gnome.Share(SESSION_INHIBITOR_PROGRAM);
+    ASSERT_FALSE(inhibitor.empty());
+    pid_t holder = gnome.Start({inhibitor});
+    ASSERT_TRUE(WaitFor([&] { return gnome.Output(holder).out == "held\n"; }, START_TIMEOUT_MS))
+        << gnome.Output(holder).err;
+    ASSERT_GT(StartWatch(), 0);
+    EXPECT_FALSE(WaitFor([&] { return !Children(watch).empty(); }, INHIBITED_MS));
+    ASSERT_EQ(kill(holder, SIGTERM), 0);
+    ASSERT_TRUE(WaitExit(holder, EXIT_TIMEOUT_MS).finished);
+    EXPECT_GT(WaitForSaver(), 0) << Said();
+}
 
 // A private weston on its headless backend: no idle protocol, no bus.
 struct Weston {

@@ -2,17 +2,26 @@
 // goes to the saver on its command line, as "/p HWND". When the window is
 // closed, the saver is expected to end by itself; this program then exits
 // with the saver's exit code (98: the saver did not start, 99: it did not end).
-// Usage: preview_host SAVER.scr
+// With /close-at-child the window closes itself as soon as the saver's first
+// window inside it is made, before the saver's CreateWindow has returned.
+// Usage: preview_host [/close-at-child] SAVER.scr
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 constexpr DWORD SAVER_END_TIMEOUT_MS = 60000;
 constexpr int CLIENT_WIDTH = 320;
 constexpr int CLIENT_HEIGHT = 240;
+static const char CLOSE_AT_CHILD[] = "/close-at-child ";
+static bool CloseAtChild;
 
 static LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (msg == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && CloseAtChild) {
+        DestroyWindow(hwnd);
+        return 0;
+    }
     if (msg == WM_DESTROY) {
         PostQuitMessage(0);
         return 0;
@@ -38,6 +47,9 @@ static HWND CreateHostWindow(HINSTANCE instance)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR saverPath, int)
 {
+    CloseAtChild = std::strncmp(saverPath, CLOSE_AT_CHILD, sizeof CLOSE_AT_CHILD - 1) == 0;
+    if (CloseAtChild)
+        saverPath += sizeof CLOSE_AT_CHILD - 1;
     HWND host = CreateHostWindow(instance);
     if (!host)
         return 98;

@@ -209,6 +209,15 @@ TEST_F(WineSaver, PreviewRunsInTheHostAndEndsWithZeroWhenTheHostGoes)
     EXPECT_EQ(ExpectExit("the host window was closed"), 0);
 }
 
+// A host that goes while the preview's window is being made, before the
+// saver's CreateWindow has returned, went as it may at any later moment:
+// the preview ends with 0, as it does when the host goes once it draws.
+TEST_F(WineSaver, PreviewWhoseHostGoesWhileItsWindowIsMadeEndsWithZero)
+{
+    Start({PREVIEW_HOST, "/close-at-child", WindowsPath(WIRLO_SCR)});
+    EXPECT_EQ(ExpectExit("the host closed itself as the preview's window was made"), 0);
+}
+
 // Wine destroys the windows of a killed process without telling the preview
 // inside them, which belongs to another process; the preview must find out
 // by itself and end, leaving no process behind.
