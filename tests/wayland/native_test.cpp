@@ -156,31 +156,65 @@ protected:
     pid_t saver = 0;
 };
 
-// The output at a scale: its logical size is its mode's divided by it.
-bool SetScale(SwaySession& sway, const std::string& output, const char* scale)
+struct ScaleCase {
+    const char* name;
+    const char* scale;
+    int width, height;  // the output's mode: device pixels
+    bool fractional;    // needs a compositor that offers wp_fractional_scale_v1
+};
+
+// 1536x768 at 1.5 is 1024x512 logical: whole pixels either way.
+const ScaleCase SCALE_CASES[] = {
+    {"Scale1", "1", WIDTH, HEIGHT, false},
+    {"Scale2", "2", WIDTH, HEIGHT, false},
+    {"Scale1Point5", "1.5", 1536, 768, true},
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out)
 {
-    return sway.Command("output " + output + " scale " + scale) &&
-           WaitFor(
-               [&] {
-                   const nlohmann::json outputs = sway.QueryJson("get_outputs");
-                   const nlohmann::json* o = FindSwayNode(outputs, "name", output);
-                   return o && o->contains("scale") && (*o)["scale"] == std::atof(scale);
-               },
-               START_TIMEOUT_MS);
+    *out << c.name;
 }
 
-class NativeScale : public Native, public ::testing::WithParamInterface<const char*> {};
+// The output at that mode and scale, as sway then tells it.
+bool SetMode(SwaySession& sway, const ScaleCase& c)
+{
+    if (!sway.Command("output HEADLESS-1 resolution " + std::to_string(c.width) + "x" +
+                      std::to_string(c.height) + " scale " + c.scale))
+        return false;
+    return WaitFor(
+        [&] {
+            const nlohmann::json outputs = sway.QueryJson("get_outputs");
+            const nlohmann::json* o = FindSwayNode(outputs, "name", "HEADLESS-1");
+            return o && o->contains("scale") && (*o)["scale"] == std::atof(c.scale) &&
+                   o->contains("current_mode") && (*o)["current_mode"].value("width", 0) == c.width;
+        },
+        START_TIMEOUT_MS);
+}
+
+// wlroots offers fractional scaling from sway 1.9 on (Debian 13's sway).
+bool OffersFractionalScale(SwaySession& sway)
+{
+    const nlohmann::json version = sway.QueryJson("get_version");
+    int major = version.value("major", 0), minor = version.value("minor", 0);
+    return major > 1 || (major == 1 && minor >= 9);
+}
+
+class NativeScale : public Native, public ::testing::WithParamInterface<ScaleCase> {};
 
 // Drawn in device pixels, the frame is the X11 driver's on a screen of the
 // output's mode: a frame drawn at the logical size and blown up by the
-// compositor differs from it in nearly every lit pixel.
+// compositor (or drawn larger and shrunk by it) differs from it in nearly
+// every lit pixel.
 TEST_P(NativeScale, FullScreenShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
 {
-    ASSERT_TRUE(SetScale(sway, "HEADLESS-1", GetParam()));
+    const ScaleCase& c = GetParam();
+    if (c.fractional && !OffersFractionalScale(sway))
+        GTEST_SKIP() << "this sway offers no fractional scaling: " << sway.Query("get_version");
+    ASSERT_TRUE(SetMode(sway, c)) << sway.Query("get_outputs");
     std::vector<std::string> stopAt = {"LP_NUM_THREADS=1",
                                        "WIRLO_STOP_AT_FRAME=" + std::to_string(COMPARED_FRAME)};
     XSession x;
-    ASSERT_TRUE(x.Open(WIDTH, HEIGHT));
+    ASSERT_TRUE(x.Open(c.width, c.height));
     std::vector<std::string> xEnv = stopAt;
     xEnv.push_back("LD_PRELOAD=" FRAME_STOP_MODULE);
     pid_t onX = x.StartSaver({"/s"}, xEnv);
@@ -205,8 +239,8 @@ TEST_P(NativeScale, FullScreenShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
     kill(saver, SIGCONT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, NativeScale, ::testing::Values("1", "2"),
-                         [](const auto& info) { return std::string("Scale") + info.param; });
+INSTANTIATE_TEST_SUITE_P(Scales, NativeScale, ::testing::ValuesIn(SCALE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Part of a picture.
 Picture Crop(const Picture& picture, int left, int top, int width, int height)
@@ -413,6 +447,79 @@ TEST_P(NativeInput, OnACoverEndsItAsOnTheSaver)
 
 INSTANTIATE_TEST_SUITE_P(Cases, NativeInput, ::testing::ValuesIn(INPUT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A sway nested in the session's, with two outputs, each a window of the
+// outer one; closing a window takes its output away, as unplugging a
+// monitor does (the headless backend removes none). The outer output is
+// wide enough for both side by side.
+constexpr int NESTED_WIDTH = 2 * WIDTH;
+
+// The nested sway's outputs, each a window of the outer one: where that
+// window is.
+bool NestedOutputRect(SwaySession& outer, int output, SwayRect* rect)
+{
+    const nlohmann::json tree = outer.QueryJson("get_tree");
+    const nlohmann::json* window =
+        FindSwayNode(tree, "name", "wlroots - WL-" + std::to_string(output));
+    return window && RectOf(*window, rect);
+}
+
+TEST(NativeNested, TheKnotMovesToAnOutputThatRemainsWhenItsOwnGoes)
+{
+    SwaySession outer;
+    ASSERT_TRUE(outer.Open(NESTED_WIDTH, HEIGHT, "default_border none\n")) << outer.Log();
+    std::string wirlo = outer.Share(WirloPath());
+    ASSERT_FALSE(wirlo.empty());
+    std::string config = outer.dir + "/nested-config";
+    {
+        std::ofstream out(config);
+        out << "default_border none\nxwayland disable\n";
+    }
+    ASSERT_EQ(chmod(config.c_str(), 0644), 0);
+    ASSERT_GT(outer.Start({"sway", "-c", config},
+                          {"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=2", "WLR_RENDERER=pixman",
+                           "WLR_LIBINPUT_NO_DEVICES=1"}),
+              0);
+    SwayRect first, second;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            struct stat st;
+            return stat((outer.runtimeDir + "/wayland-2").c_str(), &st) == 0 &&
+                   NestedOutputRect(outer, 1, &first) && NestedOutputRect(outer, 2, &second);
+        },
+        START_TIMEOUT_MS))
+        << outer.Query("get_tree");
+    // The environment's display is the outer one's: the shell names the
+    // nested one in its place.
+    pid_t saver = outer.Start({"sh", "-c", "WAYLAND_DISPLAY=wayland-2 exec \"$0\" /s", wirlo});
+    Picture picture;
+    int knotOn = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (!outer.Screenshot(&picture) || picture.width != NESTED_WIDTH)
+                return false;
+            Picture left = Crop(picture, first.x, first.y, first.width, first.height);
+            Picture right = Crop(picture, second.x, second.y, second.width, second.height);
+            knotOn = ShowsKnot(left) && CountLit(right) == 0   ? 1
+                     : ShowsKnot(right) && CountLit(left) == 0 ? 2
+                                                              : 0;
+            return knotOn != 0;
+        },
+        START_TIMEOUT_MS));
+    ASSERT_TRUE(outer.Command("[title=\"wlroots - WL-" + std::to_string(knotOn) + "\"] kill"));
+    // The other output's window takes the whole outer output; on it the
+    // knot, drawn on and on.
+    Picture before, after;
+    bool drawn = WaitFor(
+        [&] {
+            before = after;
+            return outer.Screenshot(&after) && after.width == NESTED_WIDTH && ShowsKnot(after) &&
+                   before.width == NESTED_WIDTH && CountDifferent(before, after) > 0;
+        },
+        START_TIMEOUT_MS);
+    EXPECT_TRUE(drawn) << CountLit(after) << " lit pixels";
+    EXPECT_FALSE(WaitExit(saver, 0).finished);
+}
 
 // How many windows of that title sway has.
 int CountWindows(SwaySession& sway, const std::string& title)
