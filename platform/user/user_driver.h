@@ -27,6 +27,7 @@ struct NativeWindowRequest {
     int x, y, width, height;  // width or height may be 0
     bool blackBackground;     // else the window keeps what was under it
     bool topMost;             // full screen over everything, placed by no window manager
+                              // (under XWayland, by the compositor's)
     bool foreignHosted;       // inside another client's window: select no input
     const char* className;
     const char* title;

@@ -11,6 +11,9 @@ static const char* const ATOM_NAMES[ATOM_COUNT] = {
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_DIALOG",
     "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WM_STATE_ABOVE",
     "WIRLO_CLASS",
 };
 

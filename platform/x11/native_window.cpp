@@ -8,6 +8,7 @@
 #include "platform/x11/screen.h"
 #include "platform/x11/window_icon.h"
 #include "platform/x11/window_names.h"
+#include "platform/x11/xwayland.h"
 
 static const long OWN_EVENTS = StructureNotifyMask | ExposureMask | VisibilityChangeMask;
 static const long INPUT_EVENTS = KeyPressMask | ButtonPressMask | PointerMotionMask |
@@ -107,8 +108,11 @@ HWND X11CreateWindow(const NativeWindowRequest& request)
     if (!X11WindowVisual() || !X11HasFreeNative())
         return nullptr;
     Window xParent = request.parent ? X11Window(request.parent) : DefaultRootWindow(X11Display());
+    // A compositor hands the keyboard to an X window only through its window
+    // manager: under XWayland a full-screen window is a managed one.
+    bool compositorPlaced = request.topMost && X11ServerIsXWayland();
     Window xid = CreateXWindow(xParent, request.x, request.y, request.width, request.height,
-                               request.blackBackground, request.topMost,
+                               request.blackBackground, request.topMost && !compositorPlaced,
                                EventMask(request.foreignHosted, !request.parent));
     if (xid == None)
         return nullptr;
@@ -117,6 +121,8 @@ HWND X11CreateWindow(const NativeWindowRequest& request)
     X11SetWindowNames(xid, request.className, request.title);
     if (request.icon)
         X11SetWindowIcon(xid, request.icon);
+    if (compositorPlaced)
+        X11AskFullScreen(xid);
     X11AddNative(X11Handle(xid), HostUnder(request.parent));
     return X11Handle(xid);
 }

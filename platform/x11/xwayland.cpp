@@ -1,5 +1,10 @@
 #include "platform/x11/xwayland.h"
 
+#include "platform/x11/atoms.h"
+#include "platform/x11/display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <cstring>
 
@@ -34,4 +39,35 @@ static bool HasXWaylandOutput(Display* display)
 bool X11QueryXWayland(Display* display)
 {
     return HasXWaylandExtension(display) || HasXWaylandOutput(display);
+}
+
+// The window manager's protocol: a state added, at an application's request.
+constexpr long NET_WM_STATE_ADD = 1;
+constexpr long SOURCE_APPLICATION = 1;
+
+void X11AskFullScreen(Window window)
+{
+    Display* display = X11Display();
+    XWMHints* hints = XAllocWMHints();
+    if (hints) {
+        hints->flags = InputHint | StateHint;
+        hints->input = True;
+        hints->initial_state = NormalState;
+        XSetWMHints(display, window, hints);
+        XFree(hints);
+    }
+    Atom states[] = {X11Atom(ATOM_NET_WM_STATE_FULLSCREEN), X11Atom(ATOM_NET_WM_STATE_ABOVE)};
+    XChangeProperty(display, window, X11Atom(ATOM_NET_WM_STATE), XA_ATOM, 32, PropModeReplace,
+                    (const unsigned char*)states, 2);
+    XEvent message = {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = X11Atom(ATOM_NET_WM_STATE);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = NET_WM_STATE_ADD;
+    message.xclient.data.l[1] = (long)states[0];
+    message.xclient.data.l[2] = (long)states[1];
+    message.xclient.data.l[3] = SOURCE_APPLICATION;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &message);
 }

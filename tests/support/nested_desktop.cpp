@@ -1,0 +1,327 @@
+#include "tests/support/nested_desktop.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <pwd.h>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Root's programs run as nobody: the compositors' XWayland lets in only
+// its own user.
+constexpr uid_t NOBODY = 65534;
+constexpr int READY_TIMEOUT_MS = 30000;
+constexpr int STOP_TIMEOUT_MS = 5000;
+
+static std::vector<NestedDesktop*> LiveDesktops;
+
+static void EndLiveDesktops()
+{
+    for (NestedDesktop* desktop : LiveDesktops)
+        desktop->KillEverything();
+}
+
+static std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+static bool Succeeded(const ExitResult& result)
+{
+    return result.finished && !result.signalled && result.code == 0;
+}
+
+std::vector<std::string> NestedDesktop::Programs(NestedCompositor compositor)
+{
+    if (compositor == NESTED_KWIN)
+        return {"kwin_wayland", "dbus-run-session", "Xwayland", "Xvfb", "xhost"};
+    return {"weston", "Xwayland", "Xvfb", "xhost"};
+}
+
+// The compositor in a group of its own, so that it, its XWayland and
+// whatever else it started end together.
+pid_t NestedDesktop::Spawn(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& env, int outFd, int errFd)
+{
+    std::vector<char*> args = CStrings(argv);
+    std::vector<char*> environment = CStrings(env);
+    bool drop = geteuid() != uid_;
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(outFd >= 0 ? outFd : null, 1);
+        dup2(errFd >= 0 ? errFd : null, 2);
+        if (drop && (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0))
+            _exit(126);
+        // Set after the change of user, which clears it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent || chdir(home_.c_str()) != 0)
+            _exit(126);
+        environ = environment.data();
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+bool NestedDesktop::RunAsUser(const std::vector<std::string>& argv)
+{
+    pid_t pid = Spawn(argv,
+                      {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home_,
+                       "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + xDisplay_},
+                      -1, -1);
+    ExitResult result = pid > 0 ? WaitExit(pid, 15000) : ExitResult{true, false, -1};
+    if (!result.finished)
+        KillProgram(pid);
+    return Succeeded(result);
+}
+
+bool NestedDesktop::Open(NestedCompositor compositor, int width, int height)
+{
+    static const bool HOOKED = std::atexit(EndLiveDesktops) == 0;
+    (void)HOOKED;
+    if (std::find(LiveDesktops.begin(), LiveDesktops.end(), this) == LiveDesktops.end())
+        LiveDesktops.push_back(this);
+    uid_ = geteuid() == 0 ? NOBODY : geteuid();
+    gid_ = geteuid() == 0 ? NOBODY : getegid();
+    char pattern[] = "/tmp/wirlo-nested.XXXXXX";
+    if (!mkdtemp(pattern))
+        return false;
+    dir_ = pattern;
+    home_ = dir_ + "/home";
+    runtimeDir_ = dir_ + "/runtime";
+    // The directory is the user's; the Xvfb, the user's screen, lets it in.
+    if (mkdir(home_.c_str(), 0700) != 0 || mkdir(runtimeDir_.c_str(), 0700) != 0 ||
+        chown(dir_.c_str(), uid_, gid_) != 0 || chown(home_.c_str(), uid_, gid_) != 0 ||
+        chown(runtimeDir_.c_str(), uid_, gid_) != 0 ||
+        !StartXvfb(width, height, &server_, {"-ac"}))
+        return false;
+    screen = XOpenDisplay(server_.name.c_str());
+    if (!screen)
+        return false;
+
+    std::string size[] = {std::to_string(width), std::to_string(height)};
+    std::vector<std::string> argv;
+    if (compositor == NESTED_KWIN) {
+        // The installed binary carries file capabilities that a sandbox may
+        // refuse; a copy has none. It tells its XWayland's display to the
+        // program it starts.
+        std::string installed = CaptureCommand("command -v kwin_wayland");
+        std::string kwin = Share(installed.substr(0, installed.find('\n')));
+        if (kwin.empty())
+            return false;
+        argv = {"dbus-run-session", "--", kwin, "--x11-display", server_.name, "--width", size[0],
+                "--height", size[1], "--xwayland", "--socket", "wayland-1", "--no-lockscreen",
+                "sh -c 'echo $DISPLAY > " + dir_ + "/x-display.new && mv " + dir_ +
+                    "/x-display.new " + dir_ + "/x-display'"};
+    } else {
+        // Never idle: weston would lock its screen after five minutes.
+        argv = {"weston", "--backend=x11-backend.so", "--width=" + size[0],
+                "--height=" + size[1], "--use-pixman", "--xwayland", "--idle-time=0",
+                "--socket=wayland-1", "--log=" + dir_ + "/compositor.log"};
+    }
+    int log = open((dir_ + "/compositor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    compositor_ = Spawn(argv,
+                        {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home_,
+                         "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + server_.name},
+                        log, log);
+    close(log);
+    if (compositor_ <= 0 || !FindXWayland(compositor))
+        return false;
+    // The first client starts the server; until it is up, none gets in.
+    return WaitFor(
+        [&] {
+            if (WaitExit(compositor_, 0).finished || !GrantTestProcess())
+                return false;
+            xwayland = XOpenDisplay(xDisplay_.c_str());
+            return xwayland != nullptr;
+        },
+        READY_TIMEOUT_MS);
+}
+
+// weston says in its log where its XWayland listens; KWin tells the
+// program it was given to start.
+bool NestedDesktop::FindXWayland(NestedCompositor compositor)
+{
+    const std::string WESTON_SAYS = "xserver listening on display ";
+    return WaitFor(
+        [&] {
+            if (WaitExit(compositor_, 0).finished)
+                return true;
+            if (compositor == NESTED_KWIN) {
+                std::string name = ReadFile(dir_ + "/x-display");
+                xDisplay_ = name.substr(0, name.find('\n'));
+            } else {
+                std::string log = ReadFile(dir_ + "/compositor.log");
+                size_t at = log.find(WESTON_SAYS);
+                if (at != std::string::npos) {
+                    std::string rest = log.substr(at + WESTON_SAYS.size());
+                    xDisplay_ = rest.substr(0, rest.find('\n'));
+                }
+            }
+            return !xDisplay_.empty();
+        },
+        READY_TIMEOUT_MS) &&
+           !xDisplay_.empty();
+}
+
+// X's local connections are its owner's alone: the test process, root, is
+// let in by name.
+bool NestedDesktop::GrantTestProcess()
+{
+    if (geteuid() == uid_)
+        return true;
+    passwd* me = getpwuid(geteuid());
+    return me && RunAsUser({"xhost", "+si:localuser:" + std::string(me->pw_name)});
+}
+
+void NestedDesktop::KillEverything()
+{
+    for (const Program& p : programs_)
+        if (!WaitExit(p.pid, 0).finished)
+            kill(p.pid, SIGKILL);
+    if (compositor_ > 0 && !WaitExit(compositor_, 0).finished)
+        kill(-compositor_, SIGKILL);
+    if (server_.pid > 0 && !WaitExit(server_.pid, 0).finished)
+        kill(server_.pid, SIGKILL);
+}
+
+void NestedDesktop::Close()
+{
+    LiveDesktops.erase(std::remove(LiveDesktops.begin(), LiveDesktops.end(), this),
+                       LiveDesktops.end());
+    for (const Program& p : programs_)
+        if (!WaitExit(p.pid, 0).finished)
+            KillProgram(p.pid);
+    programs_.clear();
+    if (xwayland)
+        XCloseDisplay(xwayland);
+    xwayland = nullptr;
+    if (compositor_ > 0) {
+        kill(-compositor_, SIGTERM);
+        if (!WaitExit(compositor_, STOP_TIMEOUT_MS).finished)
+            KillProgram(compositor_);
+        kill(-compositor_, SIGKILL);
+    }
+    compositor_ = 0;
+    if (screen)
+        XCloseDisplay(screen);
+    screen = nullptr;
+    StopXvfb(&server_);
+    xDisplay_.clear();
+    if (!dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    dir_.clear();
+}
+
+std::string NestedDesktop::Share(const std::string& file)
+{
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0)
+        return "";
+    std::string shared = dir_ + "/shared";
+    mkdir(shared.c_str(), 0755);
+    std::string copy = shared + "/" + std::filesystem::path(file).filename().string();
+    std::error_code error;
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (error || chmod(copy.c_str(), (st.st_mode & 0777) | 0444) != 0 ||
+        chown(shared.c_str(), uid_, gid_) != 0)
+        return "";
+    return copy;
+}
+
+pid_t NestedDesktop::Start(const std::vector<std::string>& argv)
+{
+    std::string out = dir_ + "/program-out.XXXXXX";
+    std::string err = dir_ + "/program-err.XXXXXX";
+    int outFd = mkstemp(&out[0]);
+    int errFd = mkstemp(&err[0]);
+    pid_t pid = Spawn(argv,
+                      {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home_,
+                       "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + xDisplay_},
+                      outFd, errFd);
+    close(outFd);
+    close(errFd);
+    if (pid > 0)
+        programs_.push_back({pid, out, err});
+    return pid;
+}
+
+ProgramOutput NestedDesktop::Output(pid_t pid) const
+{
+    for (const Program& p : programs_)
+        if (p.pid == pid)
+            return {ReadFile(p.out), ReadFile(p.err)};
+    return {};
+}
+
+bool NestedDesktop::Screenshot(Picture* picture)
+{
+    return screen && ReadScreen(screen, picture);
+}
+
+bool NestedDesktop::TypeKey(const std::string& keysymName)
+{
+    PressKey(screen, keysymName.c_str());
+    return true;
+}
+
+bool NestedDesktop::ClickButton(int button)
+{
+    ::ClickButton(screen, button);
+    return true;
+}
+
+// weston's X11 backend moves its pointer by the moves it sees, and stops
+// it at the output's edges: from the corner both pointers start level.
+bool NestedDesktop::SetCursor(int x, int y)
+{
+    MovePointer(screen, 0, 0);
+    MovePointer(screen, x, y);
+    pointerX_ = x;
+    pointerY_ = y;
+    return true;
+}
+
+bool NestedDesktop::MoveCursor(int dx, int dy)
+{
+    pointerX_ += dx;
+    pointerY_ += dy;
+    MovePointer(screen, pointerX_, pointerY_);
+    return true;
+}
+
+bool NestedDesktop::WindowShowsCursor()
+{
+    XFixesCursorImage* image = XFixesGetCursorImage(screen);
+    if (!image)
+        return false;
+    bool shown = false;
+    for (int i = 0; i < image->width * image->height && !shown; ++i)
+        shown = (image->pixels[i] >> 24) != 0;
+    XFree(image);
+    return shown;
+}
+
+std::string NestedDesktop::Log() const
+{
+    return dir_.empty() ? "" : ReadFile(dir_ + "/compositor.out") + ReadFile(dir_ + "/compositor.log");
+}
