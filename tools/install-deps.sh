@@ -34,7 +34,7 @@ UNIT="libgtest-dev valgrind clang"
 WINDOWS="g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64"
 # Real clients of the hack command line: XScreenSaver's daemon and its
 # settings program, and xsecurelock. The bench also races XScreenSaver's
-# glknots, from xscreensaver-gl-extra.
+# glknots, from xscreensaver-gl-extra, and the idle watch swayidle.
 DAEMON="xscreensaver xsecurelock"
 # MATE's saver, which lists and runs Wirlo from its desktop entry, and
 # xwininfo, which measures its settings' preview.
@@ -113,7 +113,7 @@ case "${1:-test}" in
   run)     want=$(Join "$CMAKE_BUILD" "$RUN" "$RUN_HEADLESS") ;;
   windows) want=$(Join "$CMAKE_BUILD" "$(Words "$WINDOWS")") ;;
   package) want=$(Join "$BUILD" "$(Words "$PACKAGE")") ;;
-  bench)   want=$(Join "$CMAKE_BUILD" "$TESTS" "$(Words "$X_TEST" xscreensaver-gl-extra "$WAYLAND")") ;;
+  bench)   want=$(Join "$CMAKE_BUILD" "$TESTS" "$(Words "$X_TEST" xscreensaver-gl-extra swayidle "$WAYLAND")") ;;
   # make test also runs make run headless, and the package's own tests.
   test)    want=$(Join "$BUILD" "$RUN" "$TESTS" "$(Words "$X_TEST" "$UNIT" "$WINDOWS" "$WM" "$RANDR" \
                         "$DAEMON" "$MATE" "$PACKAGE" "$DEBIAN" "$WAYLAND")") ;;

@@ -147,6 +147,21 @@ TEST_F(Idle, RunsNoSaverWhileIdleIsInhibited)
     EXPECT_GT(WaitForSaver(), 0) << Said();
 }
 
+// A saver that cannot run says why, and the watch ends with its status
+// rather than start it again after each idle period.
+TEST_F(Idle, ASaverThatFailsEndsTheWatchWithItsStatus)
+{
+    // libglvnd finds no EGL vendor library: the saver's EGL cannot start.
+    watch = sway.Start({wirlo, "-idle", IDLE_ARG}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent"});
+    ExitResult result = WaitExit(watch, SAVER_TIMEOUT_MS);
+    ASSERT_TRUE(result.finished);
+    EXPECT_FALSE(result.signalled);
+    EXPECT_EQ(result.code, 255);
+    std::string err = Said();
+    EXPECT_EQ(err.rfind("wirlo: EGL cannot be initialized on the Wayland display", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
 struct SignalCase {
     const char* name;
     int number;
