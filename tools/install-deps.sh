@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, and only those missing.
-# Usage: tools/install-deps.sh run|test|bench|windows|package|package-tests
+# Usage: tools/install-deps.sh run|test|bench|windows|package
 #        tools/install-deps.sh --list TARGET   (prints the names, installs nothing)
 #
 # Each kind of package is named in one place, and this script reads it
@@ -117,9 +117,7 @@ case "${1:-test}" in
   # make test also runs make run headless, and the package's own tests.
   test)    want=$(Join "$BUILD" "$RUN" "$TESTS" "$(Words "$X_TEST" "$UNIT" "$WINDOWS" "$WM" "$RANDR" \
                         "$DAEMON" "$MATE" "$PACKAGE" "$DEBIAN" "$WAYLAND")") ;;
-  # What the package's own tests need, for a root that runs them.
-  package-tests) want=$TESTS ;;
-  *) echo "usage: $0 [--list] run|test|bench|windows|package|package-tests" >&2; exit 2 ;;
+  *) echo "usage: $0 [--list] run|test|bench|windows|package" >&2; exit 2 ;;
 esac
 
 # The packages a dependency line names, one a line: the first of each
