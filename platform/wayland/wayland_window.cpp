@@ -504,7 +504,7 @@ static void FindHome(WaylandRecord& r, wl_output* gone)
     r.homeless = false;
 }
 
-void WaylandOutputChanged(wl_output* output, bool first)
+void WaylandOutputChanged(bool first)
 {
     for (WaylandRecord& r : WaylandWindows) {
         if (!r.hwnd || !r.fullScreen)
@@ -514,7 +514,6 @@ void WaylandOutputChanged(wl_output* output, bool first)
         else if (first && r.home)
             WaylandCoverOtherOutputs(r.home);
     }
-    (void)output;
     RescaleAll();
 }
 
