@@ -334,7 +334,9 @@ PointerLog ReadPointerLog(const std::string& log)
         return line.substr(at, line.find(',', at) - at);
     };
     while (std::getline(lines, line)) {
-        if (line.find("wl_pointer@") == std::string::npos)
+        // libwayland 1.23 writes wl_pointer#N where 1.21 writes wl_pointer@N.
+        if (line.find("wl_pointer@") == std::string::npos &&
+            line.find("wl_pointer#") == std::string::npos)
             continue;
         std::string entered = serialAfter(".enter(");
         if (!entered.empty() && line.find("-> ") == std::string::npos)
