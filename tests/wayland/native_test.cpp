@@ -341,7 +341,9 @@ PointerLog ReadPointerLog(const std::string& log)
         return line.substr(at, line.find(',', at) - at);
     };
     while (std::getline(lines, line)) {
-        if (line.find("wl_pointer@") == std::string::npos)
+        // libwayland 1.23 writes wl_pointer#N where 1.21 writes wl_pointer@N.
+        if (line.find("wl_pointer@") == std::string::npos &&
+            line.find("wl_pointer#") == std::string::npos)
             continue;
         std::string entered = serialAfter(".enter(");
         if (!entered.empty() && line.find("-> ") == std::string::npos)
@@ -491,28 +493,32 @@ TEST(NativeNested, TheKnotMovesToAnOutputThatRemainsWhenItsOwnGoes)
     ASSERT_TRUE(WaitFor(
         [&] {
             struct stat st;
+            // Side by side once the outer sway has tiled both.
             return stat((outer.runtimeDir + "/wayland-2").c_str(), &st) == 0 &&
-                   NestedOutputRect(outer, 1, &first) && NestedOutputRect(outer, 2, &second);
+                   NestedOutputRect(outer, 1, &first) && NestedOutputRect(outer, 2, &second) &&
+                   first.width == WIDTH && second.width == WIDTH;
         },
         START_TIMEOUT_MS))
         << outer.Query("get_tree");
     // The environment's display is the outer one's: the shell names the
     // nested one in its place.
     pid_t saver = outer.Start({"sh", "-c", "WAYLAND_DISPLAY=wayland-2 exec \"$0\" /s", wirlo});
-    Picture picture;
+    Picture picture, left, right;
     int knotOn = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
             if (!outer.Screenshot(&picture) || picture.width != NESTED_WIDTH)
                 return false;
-            Picture left = Crop(picture, first.x, first.y, first.width, first.height);
-            Picture right = Crop(picture, second.x, second.y, second.width, second.height);
+            left = Crop(picture, first.x, first.y, first.width, first.height);
+            right = Crop(picture, second.x, second.y, second.width, second.height);
             knotOn = ShowsKnot(left) && CountLit(right) == 0   ? 1
                      : ShowsKnot(right) && CountLit(left) == 0 ? 2
                                                               : 0;
             return knotOn != 0;
         },
-        START_TIMEOUT_MS));
+        START_TIMEOUT_MS))
+        << CountLit(left) << " and " << CountLit(right) << " lit pixels on the outputs at "
+        << first.x << " and " << second.x;
     ASSERT_TRUE(outer.Command("[title=\"wlroots - WL-" + std::to_string(knotOn) + "\"] kill"));
     // The other output's window takes the whole outer output; on it the
     // knot, drawn on and on.
