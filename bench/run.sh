@@ -18,3 +18,6 @@ echo "== the running saver"
 echo
 echo "== natively on Wayland and through XWayland"
 "$BUILD/bench/wayland_bench"
+echo
+echo "== the idle watch against swayidle"
+"$BUILD/bench/idle_bench"

@@ -12,7 +12,7 @@
 #     The files directly in each DIR (relative to ROOT) build without a
 #     window system's headers: neither they nor any project header they
 #     include, followed all the way down, includes <X11/...>, <GL/glx.h>,
-#     <wayland-...>, <EGL/...> or <xkbcommon/...>.
+#     <wayland-...>, <EGL/...>, <xkbcommon/...> or <libdecor.h>.
 #
 #   check_layout.sh driver ROOT
 #     Each driver (platform/x11, platform/wayland) meets the portable Win32
@@ -89,10 +89,10 @@ project_includes() {
   sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$1"
 }
 
-X11_INCLUDE='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11/|GL/glx\.h|wayland-|EGL/|xkbcommon/)'
+X11_INCLUDE='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11/|GL/glx\.h|wayland-|EGL/|xkbcommon/|libdecor)'
 # Each driver's window system, which the other driver's files do not include.
 X11_ONLY='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11/|GL/glx\.h)'
-WAYLAND_ONLY='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(wayland-|EGL/|xkbcommon/)'
+WAYLAND_ONLY='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(wayland-|EGL/|xkbcommon/|libdecor)'
 
 # Prints "via" chains from file to an X11 include, if there is one.
 declare -A SEEN
@@ -194,7 +194,7 @@ check_driver() {
 }
 
 # Window-system headers other than libwayland-client's.
-NOT_WAYLAND_CLIENT='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11/|GL/|EGL/|xkbcommon/|wayland-(egl|cursor|server))'
+NOT_WAYLAND_CLIENT='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11/|GL/|EGL/|xkbcommon/|libdecor|wayland-(egl|cursor|server))'
 
 check_idle() {
   local file included

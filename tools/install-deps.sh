@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, and only those missing.
-# Usage: tools/install-deps.sh run|test|bench|windows|package|package-tests
+# Usage: tools/install-deps.sh run|test|bench|windows|package
 #        tools/install-deps.sh --list TARGET   (prints the names, installs nothing)
 #
 # Each kind of package is named in one place, and this script reads it
@@ -34,7 +34,7 @@ UNIT="libgtest-dev valgrind clang"
 WINDOWS="g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64"
 # Real clients of the hack command line: XScreenSaver's daemon and its
 # settings program, and xsecurelock. The bench also races XScreenSaver's
-# glknots, from xscreensaver-gl-extra.
+# glknots, from xscreensaver-gl-extra, and the idle watch swayidle.
 DAEMON="xscreensaver xsecurelock"
 # MATE's saver, which lists and runs Wirlo from its desktop entry, and
 # xwininfo, which measures its settings' preview.
@@ -49,10 +49,13 @@ DEBIAN="lintian systemd autopkgtest debootstrap"
 # A Wayland session for the end-to-end tests, beside the package's own
 # (sway, grim): its XWayland, wtype for keys; xhost lets the test process
 # into that XWayland; nlohmann's JSON library (header-only) reads swaymsg's
-# replies; weston, a compositor with no idle protocol, for the idle watch.
-# weston and KWin (with dbus-run-session for its session bus) also run in a
-# window on an Xvfb for /s through their XWayland.
-WAYLAND="xwayland wtype x11-xserver-utils nlohmann-json3-dev weston kwin-wayland dbus-daemon"
+# replies; weston, a compositor with no idle protocol, for the idle watch,
+# and one that leaves decorations to the client, whose title bar libdecor's
+# cairo plugin draws (the package depends on it; the build tree's wirlo
+# needs it too). weston, KWin and GNOME Shell (with dbus-daemon for their
+# buses) also run in a window on an Xvfb for /s through their XWayland.
+WAYLAND="xwayland wtype x11-xserver-utils nlohmann-json3-dev weston kwin-wayland dbus-daemon
+         gnome-shell libdecor-0-plugin-1-cairo"
 
 # The values of field $2 in every paragraph of the deb822 file $1 (in the
 # paragraph whose Tests field names $3, when given), joined by commas.
@@ -113,13 +116,11 @@ case "${1:-test}" in
   run)     want=$(Join "$CMAKE_BUILD" "$RUN" "$RUN_HEADLESS") ;;
   windows) want=$(Join "$CMAKE_BUILD" "$(Words "$WINDOWS")") ;;
   package) want=$(Join "$BUILD" "$(Words "$PACKAGE")") ;;
-  bench)   want=$(Join "$CMAKE_BUILD" "$TESTS" "$(Words "$X_TEST" xscreensaver-gl-extra "$WAYLAND")") ;;
+  bench)   want=$(Join "$CMAKE_BUILD" "$TESTS" "$(Words "$X_TEST" xscreensaver-gl-extra swayidle "$WAYLAND")") ;;
   # make test also runs make run headless, and the package's own tests.
   test)    want=$(Join "$BUILD" "$RUN" "$TESTS" "$(Words "$X_TEST" "$UNIT" "$WINDOWS" "$WM" "$RANDR" \
                         "$DAEMON" "$MATE" "$PACKAGE" "$DEBIAN" "$WAYLAND")") ;;
-  # What the package's own tests need, for a root that runs them.
-  package-tests) want=$TESTS ;;
-  *) echo "usage: $0 [--list] run|test|bench|windows|package|package-tests" >&2; exit 2 ;;
+  *) echo "usage: $0 [--list] run|test|bench|windows|package" >&2; exit 2 ;;
 esac
 
 # The packages a dependency line names, one a line: the first of each

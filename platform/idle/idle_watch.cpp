@@ -22,7 +22,6 @@ struct Heard {
     bool began;  // an idle period began
     bool lostCompositor, lostBus;
     bool signalled;
-    bool saverEnded;
 };
 
 struct Watch {

@@ -2,6 +2,7 @@
 
 #include "platform/report.h"
 #include "platform/user/driver_services.h"
+#include "platform/wayland/wayland_decor.h"
 #include "platform/wayland/wayland_egl.h"
 #include "platform/wayland/wayland_input.h"
 #include "platform/wayland/wayland_one_saver.h"
@@ -200,6 +201,11 @@ static Answer Roundtrip(wl_display* display, int64_t deadlineMs)
     return ANSWERED;
 }
 
+bool WaylandRoundtrip()
+{
+    return Roundtrip(Wayland.display, WaylandNowMs() + FIRST_ANSWER_MS) == ANSWERED;
+}
+
 static WaylandConnection Refuse(const char* name, Answer answer)
 {
     switch (answer) {
@@ -252,6 +258,7 @@ void WaylandDisconnect()
 {
     if (!Wayland.display)
         return;
+    WaylandEndDecorations();
     WaylandTerminateEgl();
     WaylandLeavePlace();
     WaylandReleaseSeats();

@@ -48,5 +48,9 @@ void WaylandDisconnect();
 // quietly.
 void WaylandLostCompositor();
 
+// A round trip to the compositor, bounded as the first one is and ended by
+// a signal: whether it came back.
+bool WaylandRoundtrip();
+
 // The monotonic clock, in milliseconds: what the driver's waits are bounded by.
 int64_t WaylandNowMs();

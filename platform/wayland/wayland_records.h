@@ -18,6 +18,7 @@
 struct xdg_surface;
 struct xdg_toplevel;
 struct wl_egl_window;
+struct libdecor_frame;
 struct wp_viewport;
 struct wp_fractional_scale_v1;
 
@@ -32,7 +33,8 @@ struct WaylandRecord {
     // A top-level's alone.
     wl_surface* surface;
     xdg_surface* shellSurface;
-    xdg_toplevel* toplevel;
+    xdg_toplevel* toplevel;  // null where libdecor made it
+    libdecor_frame* decoration;  // -window's own, decorated by libdecor
     wl_egl_window* eglWindow;
     EGLSurface eglSurface;
     wl_callback* frame;    // the compositor asked to say when it wants a frame, not answered yet

@@ -5,6 +5,7 @@
 #include "platform/user/own_window.h"
 #include "platform/user/window.h"
 #include "platform/wayland/wayland_cover.h"
+#include "platform/wayland/wayland_decor.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_egl.h"
 #include "platform/wayland/wayland_input.h"
@@ -163,29 +164,32 @@ static xdg_toplevel_listener ToplevelListener()
 
 static const xdg_toplevel_listener TOPLEVEL_LISTENER = ToplevelListener();
 
+void WaylandConfigured(WaylandRecord& r, int askedWidth, int askedHeight)
+{
+    // Zero: the size is ours to choose, and stays the one asked for.
+    if (askedWidth > 0 && askedHeight > 0) {
+        r.logicalWidth = askedWidth;
+        r.logicalHeight = askedHeight;
+    } else if (r.logicalWidth <= 0 || r.logicalHeight <= 0) {
+        WaylandSurfaceSize(r, &r.logicalWidth, &r.logicalHeight);
+    }
+    Rescale(r);
+    // Until its first frame the surface is not mapped, and no one can ask
+    // for frames: it counts as seen, so that the first one is drawn.
+    if (!r.configured) {
+        r.configured = true;
+        WaylandReportViewable(r, true);
+    }
+    HWND windows[MAX_WAYLAND_WINDOWS];
+    for (int i = 0, count = WindowsOn(r, windows); i < count; ++i)
+        UserWindowExposed(windows[i]);
+}
+
 static void OnSurfaceConfigure(void* data, xdg_surface* shellSurface, uint32_t serial)
 {
     xdg_surface_ack_configure(shellSurface, serial);
-    WaylandRecord* r = WaylandFindRecord(Handle(data));
-    if (!r)
-        return;
-    // Zero: the size is ours to choose, and stays the one asked for.
-    if (r->pendingWidth > 0 && r->pendingHeight > 0) {
-        r->logicalWidth = r->pendingWidth;
-        r->logicalHeight = r->pendingHeight;
-    } else if (r->logicalWidth <= 0 || r->logicalHeight <= 0) {
-        WaylandSurfaceSize(*r, &r->logicalWidth, &r->logicalHeight);
-    }
-    Rescale(*r);
-    // Until its first frame the surface is not mapped, and no one can ask
-    // for frames: it counts as seen, so that the first one is drawn.
-    if (!r->configured) {
-        r->configured = true;
-        WaylandReportViewable(*r, true);
-    }
-    HWND windows[MAX_WAYLAND_WINDOWS];
-    for (int i = 0, count = WindowsOn(*r, windows); i < count; ++i)
-        UserWindowExposed(windows[i]);
+    if (WaylandRecord* r = WaylandFindRecord(Handle(data)))
+        WaylandConfigured(*r, r->pendingWidth, r->pendingHeight);
 }
 
 static const xdg_surface_listener SURFACE_LISTENER = {OnSurfaceConfigure};
@@ -291,13 +295,16 @@ static bool MakeTopLevel(WaylandRecord& r, const char* title, bool fullScreen)
     r.surface = wl_compositor_create_surface(Wayland.compositor);
     if (!r.surface)
         return false;
+    WatchScale(r);
+    if (r.host &&
+        WaylandDecorate(r, title, APP_ID, USER_OWN_WINDOW_MIN_SIZE, USER_OWN_WINDOW_MIN_SIZE))
+        return true;
     r.shellSurface = xdg_wm_base_get_xdg_surface(Wayland.shell, r.surface);
     r.toplevel = xdg_surface_get_toplevel(r.shellSurface);
     xdg_surface_add_listener(r.shellSurface, &SURFACE_LISTENER, r.hwnd);
     xdg_toplevel_add_listener(r.toplevel, &TOPLEVEL_LISTENER, r.hwnd);
     xdg_toplevel_set_title(r.toplevel, title);
     xdg_toplevel_set_app_id(r.toplevel, APP_ID);
-    WatchScale(r);
     // The compositor picks the output, the one the user is at; the others
     // are covered once it has shown the window there.
     if (fullScreen) {
@@ -321,6 +328,7 @@ static void DestroyTopLevel(WaylandRecord& r)
     if (r.fractionalScale)
         wp_fractional_scale_v1_destroy(r.fractionalScale);
 #endif
+    WaylandUndecorate(r);
     if (r.toplevel)
         xdg_toplevel_destroy(r.toplevel);
     if (r.shellSurface)
@@ -457,8 +465,11 @@ HWND WaylandCreateOwnWindow()
         Forget(r->hwnd);
         return nullptr;
     }
-    xdg_toplevel_set_min_size(r->toplevel, USER_OWN_WINDOW_MIN_SIZE, USER_OWN_WINDOW_MIN_SIZE);
-    wl_surface_commit(r->surface);
+    // Undecorated where libdecor cannot be had: the compositor's window still.
+    if (r->toplevel) {
+        xdg_toplevel_set_min_size(r->toplevel, USER_OWN_WINDOW_MIN_SIZE, USER_OWN_WINDOW_MIN_SIZE);
+        wl_surface_commit(r->surface);
+    }
     OwnWindow = r->hwnd;
     return OwnWindow;
 }

@@ -21,6 +21,11 @@ HWND WaylandCreateOwnWindow();
 // preview inside, which ends the saver.
 void WaylandCloseOwnWindow();
 
+// The compositor's configure of a top-level, in force: the size it asks
+// for (0 where the size is ours to choose), which the windows drawn on it
+// are told, and that the surface is seen until its first frame is.
+void WaylandConfigured(WaylandRecord& topLevel, int askedWidth, int askedHeight);
+
 // Whether anyone is shown the top-level's surface: the compositor asks for
 // frames while someone is. Told to the portable half for each window drawn
 // on it, so that their timers are held while no one is.

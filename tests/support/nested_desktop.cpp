@@ -139,7 +139,7 @@ bool NestedDesktop::Open(NestedCompositor compositor, int width, int height)
         if (kwin.empty())
             return false;
         argv = {"dbus-run-session", "--", kwin, "--x11-display", server_.name, "--width", size[0],
-                "--height", size[1], "--xwayland", "--socket", "wayland-1", "--no-lockscreen",
+                "--height", size[1], "--xwayland", "--socket", WAYLAND_SOCKET, "--no-lockscreen",
                 "sh -c 'echo $DISPLAY > " + dir_ + "/x-display.new && mv " + dir_ +
                     "/x-display.new " + dir_ + "/x-display'"};
     } else if (compositor == NESTED_GNOME) {
@@ -156,7 +156,7 @@ bool NestedDesktop::Open(NestedCompositor compositor, int width, int height)
         // Never idle: weston would lock its screen after five minutes.
         argv = {"weston", "--backend=x11-backend.so", "--width=" + size[0],
                 "--height=" + size[1], "--use-pixman", "--xwayland", "--idle-time=0",
-                "--socket=wayland-1", "--log=" + dir_ + "/compositor.log"};
+                std::string("--socket=") + WAYLAND_SOCKET, "--log=" + dir_ + "/compositor.log"};
     }
     int log = open((dir_ + "/compositor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     compositor_ = Spawn(argv,
@@ -330,13 +330,16 @@ std::string NestedDesktop::Share(const std::string& file)
     return copy;
 }
 
-pid_t NestedDesktop::Start(const std::vector<std::string>& argv)
+pid_t NestedDesktop::Start(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& env)
 {
     std::string out = dir_ + "/program-out.XXXXXX";
     std::string err = dir_ + "/program-err.XXXXXX";
     int outFd = mkstemp(&out[0]);
     int errFd = mkstemp(&err[0]);
-    pid_t pid = Spawn(argv, XEnvironment(), outFd, errFd);
+    std::vector<std::string> all = XEnvironment();
+    all.insert(all.end(), env.begin(), env.end());
+    pid_t pid = Spawn(argv, all, outFd, errFd);
     close(outFd);
     close(errFd);
     if (pid > 0)

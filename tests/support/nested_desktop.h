@@ -57,9 +57,13 @@ public:
     std::string Share(const std::string& file);
     // argv run on the desktop as its user, with DISPLAY naming the XWayland
     // (and XAUTHORITY the file mutter writes for it) and no WAYLAND_DISPLAY:
-    // a program that could speak either speaks X.
-    // Its stdout and stderr are kept for Output; killed at Close.
-    pid_t Start(const std::vector<std::string>& argv);
+    // a program that could speak either speaks X. env entries (KEY=VALUE)
+    // are added last; WAYLAND_DISPLAY=WAYLAND_SOCKET among them makes it
+    // speak Wayland. Its stdout and stderr are kept for Output; killed at
+    // Close.
+    pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+    // The compositor's socket in the desktop's XDG_RUNTIME_DIR.
+    static constexpr const char* WAYLAND_SOCKET = "wayland-1";
     ProgramOutput Output(pid_t pid) const;
 
     // The compositor's output as the screen shows it.

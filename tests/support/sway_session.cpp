@@ -473,6 +473,36 @@ bool SwaySession::ClickButton(const std::string& button, const std::string& seat
            Command("seat " + seat + " cursor release " + button);
 }
 
+pid_t SwaySession::AddSeat(const std::string& name, const std::string& action)
+{
+    // The copy the first seat's pointer runs from cannot be written over
+    // while it runs: it serves again.
+    std::string program =
+        dir + "/shared/" + std::filesystem::path(SEAT_POINTER_PROGRAM).filename().string();
+    if (access(program.c_str(), X_OK) != 0)
+        program = Share(SEAT_POINTER_PROGRAM);
+    auto hasSeat = [&](bool withPointer) {
+        const nlohmann::json seats = QueryJson("get_seats");
+        const nlohmann::json* seat = FindSwayNode(seats, "name", name);
+        // 1: the pointer's capability.
+        return seat && (!withPointer || (seat->value("capabilities", 0) & 1));
+    };
+    // The default seat keeps the devices it has; the new one takes only its
+    // own.
+    if (program.empty() || !Command("seat seat0 fallback true") ||
+        !Command("seat " + name + " fallback false") ||
+        !WaitFor([&] { return hasSeat(false); }, READY_TIMEOUT_MS))
+        return 0;
+    pid_t pid = Start({program, name}, {"SEAT_POINTER_ACTION=" + action});
+    bool ready = pid > 0 && WaitFor(
+                                [&] {
+                                    return Output(pid).out.find("ready") != std::string::npos &&
+                                           hasSeat(true);
+                                },
+                                READY_TIMEOUT_MS);
+    return ready ? pid : 0;
+}
+
 std::string SwaySession::Log() const
 {
     return dir.empty() ? "" : ReadFile(dir + "/sway.log");

@@ -100,6 +100,11 @@ public:
     bool SetCursor(int x, int y, const std::string& seat = "-");
     bool MoveCursor(int dx, int dy, const std::string& seat = "-");
     bool ClickButton(const std::string& button, const std::string& seat = "-");
+    // A second seat of that name, with a pointer of its own that stays and
+    // that the seat_pointer program drives: by 1,0 on SIGUSR1 and on SIGUSR2
+    // by action ("move": 20,10; "click": the left button). Its pid once sway
+    // has the seat with the pointer, 0 if it never does.
+    pid_t AddSeat(const std::string& name, const std::string& action);
 
     // What sway wrote on stderr, for a failure message.
     std::string Log() const;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/gnome_session.h"
+#include "tests/support/nested_desktop.h"
 #include "tests/support/sway_session.h"
 #include "tests/support/x_fixture.h"
 #include "tests/support/x_session.h"
@@ -147,6 +148,21 @@ TEST_F(Idle, RunsNoSaverWhileIdleIsInhibited)
     EXPECT_GT(WaitForSaver(), 0) << Said();
 }
 
+// A saver that cannot run says why, and the watch ends with its status
+// rather than start it again after each idle period.
+TEST_F(Idle, ASaverThatFailsEndsTheWatchWithItsStatus)
+{
+    // libglvnd finds no EGL vendor library: the saver's EGL cannot start.
+    watch = sway.Start({wirlo, "-idle", IDLE_ARG}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent"});
+    ExitResult result = WaitExit(watch, SAVER_TIMEOUT_MS);
+    ASSERT_TRUE(result.finished);
+    EXPECT_FALSE(result.signalled);
+    EXPECT_EQ(result.code, 255);
+    std::string err = Said();
+    EXPECT_EQ(err.rfind("wirlo: EGL cannot be initialized on the Wayland display", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
 struct SignalCase {
     const char* name;
     int number;
@@ -192,34 +208,64 @@ TEST_P(IdleSignal, EndsTheWatchAndItsSaverAndLeavesNothing)
 INSTANTIATE_TEST_SUITE_P(Signals, IdleSignal, ::testing::ValuesIn(SIGNAL_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Under a headless GNOME Shell, where the idle time is mutter's, over the
-// session bus, and keys come through its remote desktop. What the saver
-// shows is not read back there: that it runs and presents frames is.
-class IdleOnGnome : public ::testing::Test {
+// Desktops whose pictures these tests do not read back: that the saver
+// runs and presents frames is what shows. A headless GNOME Shell, where
+// the idle time is mutter's over the session bus and keys come through its
+// remote desktop; KWin in a window on an Xvfb (tests/support/
+// nested_desktop.h), whose idle protocols are ext-idle-notify and KDE's
+// own, and whose keys are the Xvfb's.
+enum Desktop { GNOME, KWIN };
+
+constexpr unsigned XK_A = 0x61;
+
+class IdleOnDesktop : public ::testing::Test {
 protected:
-    void SetUp() override
+    void Open(Desktop which)
     {
-        if (!OnPath("gnome-shell"))
+        desktop = which;
+        if (which == GNOME && !OnPath("gnome-shell"))
             GTEST_SKIP() << "no gnome-shell here (the Debian 13 stage has one)";
-        ASSERT_TRUE(gnome.Open()) << gnome.Log();
-        wirlo = gnome.Share(WirloPath());
-        swapCounter = gnome.Share(SWAP_COUNTER_MODULE);
+        if (which == KWIN && !OnPath("kwin_wayland"))
+            GTEST_SKIP() << "no kwin_wayland here";
+        if (which == GNOME) {
+            ASSERT_TRUE(gnome.Open()) << gnome.Log();
+        } else {
+            ASSERT_TRUE(kwin.Open(NESTED_KWIN)) << kwin.Log();
+        }
+        wirlo = Share(WirloPath());
+        swapCounter = Share(SWAP_COUNTER_MODULE);
         ASSERT_FALSE(wirlo.empty() || swapCounter.empty());
+        // Written by the desktop's user, whoever that is.
         ASSERT_TRUE(OpenSwapCounter(&swaps));
-        ASSERT_EQ(chown(swaps.path.c_str(), gnome.uid, gnome.gid), 0);
+        ASSERT_EQ(chmod(swaps.path.c_str(), 0666), 0);
     }
 
     void TearDown() override
     {
         gnome.Close();
+        kwin.Close();
         CloseSwapCounter(&swaps);
     }
 
-    // The watch, with the frames of the savers it runs counted.
+    std::string Share(const std::string& file)
+    {
+        return desktop == GNOME ? gnome.Share(file) : kwin.Share(file);
+    }
+
+    bool TypeKey() { return desktop == GNOME ? gnome.TypeKey(XK_A) : kwin.TypeKey("a"); }
+
+    // The watch, natively, with the frames of the savers it runs counted.
     pid_t StartWatch()
     {
-        watch = gnome.Start({wirlo, "-idle", IDLE_ARG},
-                            {"LD_PRELOAD=" + swapCounter, "WIRLO_SWAP_COUNT=" + swaps.path});
+        std::vector<std::string> argv = {wirlo, "-idle", IDLE_ARG};
+        std::vector<std::string> env = {"LD_PRELOAD=" + swapCounter,
+                                        "WIRLO_SWAP_COUNT=" + swaps.path};
+        if (desktop == GNOME) {
+            watch = gnome.Start(argv, env);
+        } else {
+            env.push_back(std::string("WAYLAND_DISPLAY=") + NestedDesktop::WAYLAND_SOCKET);
+            watch = kwin.Start(argv, env);
+        }
         return watch;
     }
 
@@ -238,34 +284,54 @@ protected:
         return drawing ? saver : 0;
     }
 
-    std::string Said() { return gnome.Output(watch).err; }
+    std::string Said()
+    {
+        return desktop == GNOME ? gnome.Output(watch).err : kwin.Output(watch).err;
+    }
 
+    std::string Log() { return desktop == GNOME ? gnome.Log() : kwin.Log(); }
+
+    Desktop desktop = GNOME;
     GnomeSession gnome;
+    NestedDesktop kwin;
     SwapCounter swaps;
     std::string wirlo, swapCounter;
     pid_t watch = 0;
 };
 
-constexpr unsigned XK_A = 0x61;
+class IdleOnEachDesktop : public IdleOnDesktop, public ::testing::WithParamInterface<Desktop> {
+protected:
+    void SetUp() override { Open(GetParam()); }
+};
 
-TEST_F(IdleOnGnome, RunsTheSaverAfterEachIdlePeriodUntilAKeyEndsIt)
+TEST_P(IdleOnEachDesktop, RunsTheSaverAfterEachIdlePeriodUntilAKeyEndsIt)
 {
     // mutter counts idle time from the last input, before the watch began.
     auto lastInput = Clock::now();
-    ASSERT_TRUE(gnome.TypeKey(XK_A));
+    ASSERT_TRUE(TypeKey()) << Log();
     ASSERT_GT(StartWatch(), 0);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("idle period " + std::to_string(round + 1));
         pid_t saver = WaitForSaver();
-        ASSERT_GT(saver, 0) << Said() << gnome.Log();
+        ASSERT_GT(saver, 0) << Said() << Log();
         EXPECT_GE(MsSince(lastInput), IDLE_MS);
         lastInput = Clock::now();
-        ASSERT_TRUE(gnome.TypeKey(XK_A)) << gnome.Log();
+        ASSERT_TRUE(TypeKey()) << Log();
         EXPECT_TRUE(WaitFor([&] { return Gone(saver); }, EXIT_TIMEOUT_MS));
         ASSERT_FALSE(WaitExit(watch, 0).finished) << Said();
     }
     EXPECT_EQ(Said(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, IdleOnEachDesktop, ::testing::Values(GNOME, KWIN),
+                         [](const auto& info) {
+                             return std::string(info.param == GNOME ? "GnomeShell" : "KWin");
+                         });
+
+class IdleOnGnome : public IdleOnDesktop {
+protected:
+    void SetUp() override { Open(GNOME); }
+};
 
 // A video playing holds idle inhibited through GNOME's session manager
 // (mutter hands a window's Wayland inhibitor to it too): no saver then,

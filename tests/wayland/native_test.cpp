@@ -521,6 +521,42 @@ TEST(NativeNested, TheKnotMovesToAnOutputThatRemainsWhenItsOwnGoes)
     EXPECT_FALSE(WaitExit(saver, 0).finished);
 }
 
+// Debian 12's sway 1.7 gives a seat made at run time no pointer focus: its
+// clients are never told the pointer came (Debian 13's 1.10 tells them).
+bool SeatsMadeLaterGetPointerFocus(SwaySession& sway)
+{
+    const nlohmann::json version = sway.QueryJson("get_version");
+    int major = version.value("major", 0), minor = version.value("minor", 0);
+    return major > 1 || (major == 1 && minor >= 10);
+}
+
+class NativeSecondSeat : public Native, public ::testing::WithParamInterface<const char*> {};
+
+// A seat added while the saver runs is the user's as much as the first.
+TEST_P(NativeSecondSeat, EndsFullScreenWithZero)
+{
+    if (!SeatsMadeLaterGetPointerFocus(sway))
+        GTEST_SKIP() << "this sway gives a new seat no pointer focus: " << sway.Query("get_version");
+    ASSERT_TRUE(sway.SetCursor(WIDTH / 2, HEIGHT / 2));
+    StartWirlo({"/s"});
+    ASSERT_TRUE(WaitForWindow("Screen Saver"));
+    pid_t pointer = sway.AddSeat("seat1", GetParam());
+    ASSERT_GT(pointer, 0) << sway.Query("get_seats");
+    // Its pointer comes over the saver with a first small move, as a new
+    // mouse's would: where it comes in is where it starts.
+    ASSERT_EQ(kill(pointer, SIGUSR1), 0);
+    ASSERT_TRUE(WaitForTwoNewFrames());
+    ASSERT_FALSE(WaitExit(saver, 0).finished) << "ended before the second seat's input";
+    ASSERT_EQ(kill(pointer, SIGUSR2), 0);
+    ExitResult result = WaitSaverExit();
+    ASSERT_TRUE(result.finished);
+    EXPECT_FALSE(result.signalled);
+    EXPECT_EQ(result.code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NativeSecondSeat, ::testing::Values("move", "click"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // How many windows of that title sway has.
 int CountWindows(SwaySession& sway, const std::string& title)
 {
