@@ -324,15 +324,19 @@ TEST_P(XWaylandFullScreen, HidesTheCursor)
         EXPECT_FALSE(ShowsArrow(first, arrow)) << "the cursor shows over the first frame";
         EXPECT_FALSE(desktop->CursorShownApart()) << "the cursor shows over the first frame";
     }
-    ASSERT_TRUE(desktop->MoveCursor(1, 0));
+    // To and fro by a pixel, well within what ends the saver, until the
+    // compositor has handed the pointer over.
+    int step = 1;
     EXPECT_TRUE(WaitFor(
         [&] {
             Picture now;
-            return desktop->Screenshot(&now) && !ShowsArrow(now, arrow) &&
+            bool moved = desktop->MoveCursor(step, 0);
+            step = -step;
+            return moved && desktop->Screenshot(&now) && !ShowsArrow(now, arrow) &&
                    !desktop->CursorShownApart();
         },
         START_TIMEOUT_MS))
-        << "the cursor still shows after a move";
+        << "the cursor still shows after the pointer moves";
     ASSERT_TRUE(desktop->TypeKey("a"));
     ExpectEndsCleanly(1000);
 }
