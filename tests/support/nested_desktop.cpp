@@ -21,6 +21,7 @@
 constexpr uid_t NOBODY = 65534;
 constexpr int READY_TIMEOUT_MS = 30000;
 constexpr int STOP_TIMEOUT_MS = 5000;
+constexpr int START_ATTEMPTS = 3;
 
 static std::vector<NestedDesktop*> LiveDesktops;
 
@@ -158,14 +159,24 @@ bool NestedDesktop::Open(NestedCompositor compositor, int width, int height)
                 "--height=" + size[1], "--use-pixman", "--xwayland", "--idle-time=0",
                 std::string("--socket=") + WAYLAND_SOCKET, "--log=" + dir_ + "/compositor.log"};
     }
-    int log = open((dir_ + "/compositor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    compositor_ = Spawn(argv,
-                        {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home_,
-                         "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + server_.name},
-                        log, log);
-    close(log);
-    if (compositor_ <= 0 || !FindXWayland(compositor) ||
-        (compositor == NESTED_GNOME && !LeaveOverview()))
+    // Servers starting at the same moment may take the display number the
+    // compositor's XWayland was to have, and weston then gives up: it is
+    // started again, with the next free number.
+    for (int attempt = 0; attempt < START_ATTEMPTS && xDisplay_.empty(); ++attempt) {
+        int log = open((dir_ + "/compositor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        compositor_ = Spawn(argv,
+                            {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home_,
+                             "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + server_.name},
+                            log, log);
+        close(log);
+        if (compositor_ <= 0)
+            return false;
+        if (!FindXWayland(compositor) && !WaitExit(compositor_, 0).finished)
+            return false;
+        if (xDisplay_.empty())
+            kill(-compositor_, SIGKILL);  // what it had started
+    }
+    if (xDisplay_.empty() || (compositor == NESTED_GNOME && !LeaveOverview()))
         return false;
     // The first client starts the server; until it is up, none gets in.
     return WaitFor(
