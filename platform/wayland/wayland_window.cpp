@@ -112,12 +112,13 @@ static int DevicePixels(int logical, int scale)
 }
 
 // After a new logical size or a new scale: the buffer in device pixels,
-// which the windows drawn on it are told of.
+// which the windows drawn on it are told of. The scale is applied again
+// even where it stays: at a fractional one the viewport's destination is
+// the logical size, which may be new (-window's first configure leaves
+// the size to us, the next one tiles it).
 static void Rescale(WaylandRecord& top)
 {
-    int scale = ScaleOf(top);
-    if (scale != top.scale)
-        ApplyScale(top, scale);
+    ApplyScale(top, ScaleOf(top));
     int width = DevicePixels(top.logicalWidth, top.scale);
     int height = DevicePixels(top.logicalHeight, top.scale);
     int nowWidth, nowHeight;

@@ -161,13 +161,18 @@ struct ScaleCase {
     const char* scale;
     int width, height;  // the output's mode: device pixels
     bool fractional;    // needs a compositor that offers wp_fractional_scale_v1
+    const char* mode;   // /s full screen, or -window tiled over the output
 };
 
-// 1536x768 at 1.5 is 1024x512 logical: whole pixels either way.
+// 1536x768 at 1.5 is 1024x512 logical: whole pixels either way. sway
+// sizes -window twice: its first configure leaves the size to the client,
+// the next tiles it over the output.
 const ScaleCase SCALE_CASES[] = {
-    {"Scale1", "1", WIDTH, HEIGHT, false},
-    {"Scale2", "2", WIDTH, HEIGHT, false},
-    {"Scale1Point5", "1.5", 1536, 768, true},
+    {"Scale1", "1", WIDTH, HEIGHT, false, "/s"},
+    {"Scale2", "2", WIDTH, HEIGHT, false, "/s"},
+    {"Scale1Point5", "1.5", 1536, 768, true, "/s"},
+    {"WindowScale2", "2", WIDTH, HEIGHT, false, "-window"},
+    {"WindowScale1Point5", "1.5", 1536, 768, true, "-window"},
 };
 
 void PrintTo(const ScaleCase& c, std::ostream* out)
@@ -201,11 +206,11 @@ bool OffersFractionalScale(SwaySession& sway)
 
 class NativeScale : public Native, public ::testing::WithParamInterface<ScaleCase> {};
 
-// Drawn in device pixels, the frame is the X11 driver's on a screen of the
-// output's mode: a frame drawn at the logical size and blown up by the
-// compositor (or drawn larger and shrunk by it) differs from it in nearly
-// every lit pixel.
-TEST_P(NativeScale, FullScreenShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
+// Drawn in device pixels, the frame is the X11 driver's full-screen one on
+// a screen of the output's mode: a frame drawn at the logical size and
+// blown up by the compositor (or drawn larger and shrunk by it) differs
+// from it in nearly every lit pixel.
+TEST_P(NativeScale, ShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
 {
     const ScaleCase& c = GetParam();
     if (c.fractional && !OffersFractionalScale(sway))
@@ -225,7 +230,9 @@ TEST_P(NativeScale, FullScreenShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
 
     std::vector<std::string> env = stopAt;
     env.push_back("LD_PRELOAD=" + frameStop);
-    std::vector<std::string> argv = {wirlo, "/s"};
+    // sway's arrow over -window, hidden once the pointer rests.
+    ASSERT_TRUE(sway.Command("seat * hide_cursor 100"));
+    std::vector<std::string> argv = {wirlo, c.mode};
     saver = sway.Start(argv, env);
     ASSERT_TRUE(WaitFor([&] { return Stopped(saver); }, START_TIMEOUT_MS));
     // The compositor shows the frame with its next repaint.
