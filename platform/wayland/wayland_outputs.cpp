@@ -120,7 +120,7 @@ void WaylandOutputDone(WaylandOutput& o)
     bool first = !o.done;
     o.done = true;
     if (moved || rescaled)
-        WaylandOutputChanged(o.output, first);
+        WaylandOutputChanged(first);
     if (moved)
         TellDisplayChanged();
 }

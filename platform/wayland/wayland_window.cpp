@@ -112,12 +112,13 @@ static int DevicePixels(int logical, int scale)
 }
 
 // After a new logical size or a new scale: the buffer in device pixels,
-// which the windows drawn on it are told of.
+// which the windows drawn on it are told of. The scale is applied again
+// even where it stays: at a fractional one the viewport's destination is
+// the logical size, which may be new (-window's first configure leaves
+// the size to us, the next one tiles it).
 static void Rescale(WaylandRecord& top)
 {
-    int scale = ScaleOf(top);
-    if (scale != top.scale)
-        ApplyScale(top, scale);
+    ApplyScale(top, ScaleOf(top));
     int width = DevicePixels(top.logicalWidth, top.scale);
     int height = DevicePixels(top.logicalHeight, top.scale);
     int nowWidth, nowHeight;
@@ -194,6 +195,14 @@ static void OnSurfaceConfigure(void* data, xdg_surface* shellSurface, uint32_t s
 
 static const xdg_surface_listener SURFACE_LISTENER = {OnSurfaceConfigure};
 
+static bool Entered(const WaylandRecord& r, wl_output* output)
+{
+    for (wl_output* slot : r.entered)
+        if (output && slot == output)
+            return true;
+    return false;
+}
+
 static void OnEnterOutput(void* data, wl_surface*, wl_output* output)
 {
     WaylandRecord* r = WaylandFindRecord(Handle(data));
@@ -207,8 +216,11 @@ static void OnEnterOutput(void* data, wl_surface*, wl_output* output)
             slot = output;
             break;
         }
-    // Shown where the compositor put it: every other output is covered.
-    if (r->fullScreen) {
+    // Shown where the compositor put it: every other output is covered. A
+    // surface that spans two outputs for a moment (its first size the
+    // layout's, before the compositor fits it to its output) keeps the
+    // home it has while it is still on it.
+    if (r->fullScreen && (!r->home || r->home == output || !Entered(*r, r->home))) {
         r->home = output;
         r->homeless = false;
         WaylandCoverOtherOutputs(output);
@@ -223,12 +235,22 @@ static void Leave(WaylandRecord& r, wl_output* output)
             slot = nullptr;
 }
 
+// Moved off its home onto another output it is on as well, the full-screen
+// window is at home there.
 static void OnLeaveOutput(void* data, wl_surface*, wl_output* output)
 {
-    if (WaylandRecord* r = WaylandFindRecord(Handle(data))) {
-        Leave(*r, output);
-        Rescale(*r);
-    }
+    WaylandRecord* r = WaylandFindRecord(Handle(data));
+    if (!r)
+        return;
+    Leave(*r, output);
+    if (r->fullScreen && r->home == output)
+        for (wl_output* other : r->entered)
+            if (other) {
+                r->home = other;
+                WaylandCoverOtherOutputs(other);
+                break;
+            }
+    Rescale(*r);
 }
 
 #ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
@@ -515,7 +537,7 @@ static void FindHome(WaylandRecord& r, wl_output* gone)
     r.homeless = false;
 }
 
-void WaylandOutputChanged(wl_output* output, bool first)
+void WaylandOutputChanged(bool first)
 {
     for (WaylandRecord& r : WaylandWindows) {
         if (!r.hwnd || !r.fullScreen)
@@ -525,7 +547,6 @@ void WaylandOutputChanged(wl_output* output, bool first)
         else if (first && r.home)
             WaylandCoverOtherOutputs(r.home);
     }
-    (void)output;
     RescaleAll();
 }
 

@@ -32,10 +32,10 @@ void WaylandConfigured(WaylandRecord& topLevel, int askedWidth, int askedHeight)
 void WaylandReportViewable(WaylandRecord& topLevel, bool viewable);
 
 // An output came into use or took a new place, size or scale (first: it is
-// new), or went: the surfaces on it are drawn at their new scale, a new one
+// new), or went: the surfaces are drawn at their new scales, a new output
 // is covered in full screen, and a full-screen window whose output went is
 // shown on one that remains.
-void WaylandOutputChanged(wl_output* output, bool first);
+void WaylandOutputChanged(bool first);
 void WaylandOutputGone(wl_output* output);
 
 // The size of the top-level's surface: the portable half's size for its

@@ -214,9 +214,26 @@ TEST_P(WestonDecorations, ShowTheTitleAndACloseButtonOnlyOnTheOwnWindow)
         << "title at " << bar.titleLeft << "-" << bar.titleRight << " in a bar at " << bar.left
         << "-" << bar.right;
     EXPECT_LT(bar.titleRight - bar.titleLeft, width / 4);
-    // The close button closes it, as the compositor's close does.
+    // The close button closes it, as the compositor's close does, once
+    // weston has the pointer over it: the button or the cursor there shows
+    // it.
+    Picture before;
+    ASSERT_TRUE(ReadScreen(display, &before));
     MovePointer(display, WIDTH - 1, HEIGHT - 1);
     MovePointer(display, bar.closeX, bar.closeY);
+    Picture over;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (!ReadScreen(display, &over))
+                return false;
+            for (int y = bar.top; y <= bar.bottom; ++y)
+                for (int x = bar.closeX - 8; x <= bar.closeX + 8; ++x)
+                    if (over.At(x, y) != before.At(x, y))
+                        return true;
+            return false;
+        },
+        START_TIMEOUT_MS))
+        << "nothing shows the pointer over the close button";
     ClickButton(display, 1);
     ExitResult end = WaitSaverExit();
     ASSERT_TRUE(end.finished) << "the button at " << bar.closeX << "," << bar.closeY
@@ -255,7 +272,9 @@ TEST_P(SwayDecorations, AreAskedOfTheCompositorOnlyForTheOwnWindow)
         },
         START_TIMEOUT_MS));
     std::string log;
-    const std::regex serverSide(R"(zxdg_toplevel_decoration_v1@[0-9]+\.configure\(2\))");
+    // libwayland writes an object as interface@id, and since 1.22 as
+    // interface#id.
+    const std::regex serverSide(R"(zxdg_toplevel_decoration_v1[@#][0-9]+\.configure\(2\))");
     bool answered = WaitFor(
         [&] {
             log = sway.Output(saver).err;

@@ -161,13 +161,18 @@ struct ScaleCase {
     const char* scale;
     int width, height;  // the output's mode: device pixels
     bool fractional;    // needs a compositor that offers wp_fractional_scale_v1
+    const char* mode;   // /s full screen, or -window tiled over the output
 };
 
-// 1536x768 at 1.5 is 1024x512 logical: whole pixels either way.
+// 1536x768 at 1.5 is 1024x512 logical: whole pixels either way. sway
+// sizes -window twice: its first configure leaves the size to the client,
+// the next tiles it over the output.
 const ScaleCase SCALE_CASES[] = {
-    {"Scale1", "1", WIDTH, HEIGHT, false},
-    {"Scale2", "2", WIDTH, HEIGHT, false},
-    {"Scale1Point5", "1.5", 1536, 768, true},
+    {"Scale1", "1", WIDTH, HEIGHT, false, "/s"},
+    {"Scale2", "2", WIDTH, HEIGHT, false, "/s"},
+    {"Scale1Point5", "1.5", 1536, 768, true, "/s"},
+    {"WindowScale2", "2", WIDTH, HEIGHT, false, "-window"},
+    {"WindowScale1Point5", "1.5", 1536, 768, true, "-window"},
 };
 
 void PrintTo(const ScaleCase& c, std::ostream* out)
@@ -201,11 +206,11 @@ bool OffersFractionalScale(SwaySession& sway)
 
 class NativeScale : public Native, public ::testing::WithParamInterface<ScaleCase> {};
 
-// Drawn in device pixels, the frame is the X11 driver's on a screen of the
-// output's mode: a frame drawn at the logical size and blown up by the
-// compositor (or drawn larger and shrunk by it) differs from it in nearly
-// every lit pixel.
-TEST_P(NativeScale, FullScreenShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
+// Drawn in device pixels, the frame is the X11 driver's full-screen one on
+// a screen of the output's mode: a frame drawn at the logical size and
+// blown up by the compositor (or drawn larger and shrunk by it) differs
+// from it in nearly every lit pixel.
+TEST_P(NativeScale, ShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
 {
     const ScaleCase& c = GetParam();
     if (c.fractional && !OffersFractionalScale(sway))
@@ -225,7 +230,9 @@ TEST_P(NativeScale, FullScreenShowsTheFrameTheX11DriverShowsOverTheWholeOutput)
 
     std::vector<std::string> env = stopAt;
     env.push_back("LD_PRELOAD=" + frameStop);
-    std::vector<std::string> argv = {wirlo, "/s"};
+    // sway's arrow over -window, hidden once the pointer rests.
+    ASSERT_TRUE(sway.Command("seat * hide_cursor 100"));
+    std::vector<std::string> argv = {wirlo, c.mode};
     saver = sway.Start(argv, env);
     ASSERT_TRUE(WaitFor([&] { return Stopped(saver); }, START_TIMEOUT_MS));
     // The compositor shows the frame with its next repaint.
@@ -334,7 +341,9 @@ PointerLog ReadPointerLog(const std::string& log)
         return line.substr(at, line.find(',', at) - at);
     };
     while (std::getline(lines, line)) {
-        if (line.find("wl_pointer@") == std::string::npos)
+        // libwayland 1.23 writes wl_pointer#N where 1.21 writes wl_pointer@N.
+        if (line.find("wl_pointer@") == std::string::npos &&
+            line.find("wl_pointer#") == std::string::npos)
             continue;
         std::string entered = serialAfter(".enter(");
         if (!entered.empty() && line.find("-> ") == std::string::npos)
@@ -484,28 +493,32 @@ TEST(NativeNested, TheKnotMovesToAnOutputThatRemainsWhenItsOwnGoes)
     ASSERT_TRUE(WaitFor(
         [&] {
             struct stat st;
+            // Side by side once the outer sway has tiled both.
             return stat((outer.runtimeDir + "/wayland-2").c_str(), &st) == 0 &&
-                   NestedOutputRect(outer, 1, &first) && NestedOutputRect(outer, 2, &second);
+                   NestedOutputRect(outer, 1, &first) && NestedOutputRect(outer, 2, &second) &&
+                   first.width == WIDTH && second.width == WIDTH;
         },
         START_TIMEOUT_MS))
         << outer.Query("get_tree");
     // The environment's display is the outer one's: the shell names the
     // nested one in its place.
     pid_t saver = outer.Start({"sh", "-c", "WAYLAND_DISPLAY=wayland-2 exec \"$0\" /s", wirlo});
-    Picture picture;
+    Picture picture, left, right;
     int knotOn = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
             if (!outer.Screenshot(&picture) || picture.width != NESTED_WIDTH)
                 return false;
-            Picture left = Crop(picture, first.x, first.y, first.width, first.height);
-            Picture right = Crop(picture, second.x, second.y, second.width, second.height);
+            left = Crop(picture, first.x, first.y, first.width, first.height);
+            right = Crop(picture, second.x, second.y, second.width, second.height);
             knotOn = ShowsKnot(left) && CountLit(right) == 0   ? 1
                      : ShowsKnot(right) && CountLit(left) == 0 ? 2
                                                               : 0;
             return knotOn != 0;
         },
-        START_TIMEOUT_MS));
+        START_TIMEOUT_MS))
+        << CountLit(left) << " and " << CountLit(right) << " lit pixels on the outputs at "
+        << first.x << " and " << second.x;
     ASSERT_TRUE(outer.Command("[title=\"wlroots - WL-" + std::to_string(knotOn) + "\"] kill"));
     // The other output's window takes the whole outer output; on it the
     // knot, drawn on and on.
