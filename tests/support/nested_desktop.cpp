@@ -1,47 +1,20 @@
 #include "tests/support/nested_desktop.h"
 
+#include "tests/support/unprivileged_process.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <grp.h>
 #include <pwd.h>
-#include <sstream>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Root's programs run as nobody: the compositors' XWayland lets in only
-// its own user.
-constexpr uid_t NOBODY = 65534;
 constexpr int READY_TIMEOUT_MS = 30000;
 constexpr int STOP_TIMEOUT_MS = 5000;
-
-static std::vector<NestedDesktop*> LiveDesktops;
-
-static void EndLiveDesktops()
-{
-    for (NestedDesktop* desktop : LiveDesktops)
-        desktop->KillEverything();
-}
-
-static std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-static bool Succeeded(const ExitResult& result)
-{
-    return result.finished && !result.signalled && result.code == 0;
-}
 
 std::vector<std::string> NestedDesktop::Programs(NestedCompositor compositor)
 {
@@ -55,28 +28,7 @@ std::vector<std::string> NestedDesktop::Programs(NestedCompositor compositor)
 pid_t NestedDesktop::Spawn(const std::vector<std::string>& argv,
                            const std::vector<std::string>& env, int outFd, int errFd)
 {
-    std::vector<char*> args = CStrings(argv);
-    std::vector<char*> environment = CStrings(env);
-    bool drop = geteuid() != uid_;
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(outFd >= 0 ? outFd : null, 1);
-        dup2(errFd >= 0 ? errFd : null, 2);
-        if (drop && (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0))
-            _exit(126);
-        // Set after the change of user, which clears it.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent || chdir(home_.c_str()) != 0)
-            _exit(126);
-        environ = environment.data();
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
+    return SpawnAsUser({uid_, gid_}, home_, argv, env, -1, outFd, errFd, true);
 }
 
 bool NestedDesktop::RunAsUser(const std::vector<std::string>& argv)
@@ -93,12 +45,11 @@ bool NestedDesktop::RunAsUser(const std::vector<std::string>& argv)
 
 bool NestedDesktop::Open(NestedCompositor compositor, int width, int height)
 {
-    static const bool HOOKED = std::atexit(EndLiveDesktops) == 0;
-    (void)HOOKED;
-    if (std::find(LiveDesktops.begin(), LiveDesktops.end(), this) == LiveDesktops.end())
-        LiveDesktops.push_back(this);
-    uid_ = geteuid() == 0 ? NOBODY : geteuid();
-    gid_ = geteuid() == 0 ? NOBODY : getegid();
+    EndAtExit(this, [this] { KillEverything(); });
+    // The compositors' XWayland lets in only its own user.
+    const SessionUser user = UnprivilegedUser();
+    uid_ = user.uid;
+    gid_ = user.gid;
     char pattern[] = "/tmp/wirlo-nested.XXXXXX";
     if (!mkdtemp(pattern))
         return false;
@@ -203,8 +154,7 @@ void NestedDesktop::KillEverything()
 
 void NestedDesktop::Close()
 {
-    LiveDesktops.erase(std::remove(LiveDesktops.begin(), LiveDesktops.end(), this),
-                       LiveDesktops.end());
+    LetGoAtExit(this);
     for (const Program& p : programs_)
         if (!WaitExit(p.pid, 0).finished)
             KillProgram(p.pid);
@@ -233,19 +183,7 @@ void NestedDesktop::Close()
 
 std::string NestedDesktop::Share(const std::string& file)
 {
-    struct stat st;
-    if (stat(file.c_str(), &st) != 0)
-        return "";
-    std::string shared = dir_ + "/shared";
-    mkdir(shared.c_str(), 0755);
-    std::string copy = shared + "/" + std::filesystem::path(file).filename().string();
-    std::error_code error;
-    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    if (error || chmod(copy.c_str(), (st.st_mode & 0777) | 0444) != 0 ||
-        chown(shared.c_str(), uid_, gid_) != 0)
-        return "";
-    return copy;
+    return ShareWithUser({uid_, gid_}, dir_, file);
 }
 
 pid_t NestedDesktop::Start(const std::vector<std::string>& argv,
