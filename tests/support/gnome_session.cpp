@@ -1,6 +1,7 @@
 #include "tests/support/gnome_session.h"
 
-#include <algorithm>
+#include "tests/support/unprivileged_process.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,59 +10,18 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
-#include <sstream>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Root's programs run as nobody, as in a desktop's session.
-constexpr uid_t NOBODY = 65534;
 // A first start of the shell compiles its JavaScript and its styles.
 constexpr int READY_TIMEOUT_MS = 60000;
 constexpr int STOP_TIMEOUT_MS = 5000;
 
-static std::vector<GnomeSession*> LiveSessions;
-
-static void EndLiveSessions()
-{
-    for (GnomeSession* session : LiveSessions)
-        session->Close();
-}
-
-static std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 pid_t GnomeSession::Spawn(const std::vector<std::string>& argv,
                           const std::vector<std::string>& env, int inFd, int outFd, int errFd)
 {
-    std::vector<char*> args = CStrings(argv);
-    std::vector<char*> environment = CStrings(env);
-    bool drop = geteuid() != uid;
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        // A group of its own: the shell's Xwayland and helpers end with it.
-        setsid();
-        int null = open("/dev/null", O_RDWR);
-        dup2(inFd >= 0 ? inFd : null, 0);
-        dup2(outFd >= 0 ? outFd : null, 1);
-        dup2(errFd >= 0 ? errFd : null, 2);
-        if (drop && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
-            _exit(126);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent || chdir(dir.c_str()) != 0)
-            _exit(126);
-        environ = environment.data();
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
+    // A group of its own: the shell's Xwayland and helpers end with it.
+    return SpawnAsUser({uid, gid}, dir, argv, env, inFd, outFd, errFd, true);
 }
 
 std::vector<std::string> GnomeSession::Environment() const
@@ -88,18 +48,13 @@ static std::string FindEntry(const std::string& dir, const std::string& prefix)
     return found;
 }
 
-static bool Succeeded(const ExitResult& result)
-{
-    return result.finished && !result.signalled && result.code == 0;
-}
-
 bool GnomeSession::Open(int width, int height)
 {
-    static const bool HOOKED = std::atexit(EndLiveSessions) == 0;
-    (void)HOOKED;
-    LiveSessions.push_back(this);
-    uid = geteuid() == 0 ? NOBODY : geteuid();
-    gid = geteuid() == 0 ? NOBODY : getegid();
+    EndAtExit(this, [this] { Close(); });
+    // Root's programs run as nobody, as in a desktop's session.
+    const SessionUser user = UnprivilegedUser();
+    uid = user.uid;
+    gid = user.gid;
     char pattern[] = "/tmp/wirlo-gnome.XXXXXX";
     if (!mkdtemp(pattern))
         return false;
@@ -223,8 +178,7 @@ bool GnomeSession::HideOverview()
 
 void GnomeSession::Close()
 {
-    LiveSessions.erase(std::remove(LiveSessions.begin(), LiveSessions.end(), this),
-                       LiveSessions.end());
+    LetGoAtExit(this);
     for (const Program& p : programs_)
         if (!WaitExit(p.pid, 0).finished)
             KillProgram(p.pid);
@@ -251,19 +205,7 @@ void GnomeSession::Close()
 
 std::string GnomeSession::Share(const std::string& file)
 {
-    struct stat st;
-    if (stat(file.c_str(), &st) != 0)
-        return "";
-    std::string shared = dir + "/shared";
-    mkdir(shared.c_str(), 0755);
-    std::string copy = shared + "/" + std::filesystem::path(file).filename().string();
-    std::error_code error;
-    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    if (error || chmod(copy.c_str(), (st.st_mode & 0777) | 0444) != 0 ||
-        chown(shared.c_str(), uid, gid) != 0)
-        return "";
-    return copy;
+    return ShareWithUser({uid, gid}, dir, file);
 }
 
 pid_t GnomeSession::Start(const std::vector<std::string>& argv,
@@ -294,23 +236,7 @@ ProgramOutput GnomeSession::Output(pid_t pid) const
 ExitResult GnomeSession::Run(const std::vector<std::string>& argv, int timeoutMs,
                              ProgramOutput* output)
 {
-    std::string outPath = dir + "/run-out.XXXXXX";
-    std::string errPath = dir + "/run-err.XXXXXX";
-    int out = mkstemp(&outPath[0]);
-    int err = mkstemp(&errPath[0]);
-    pid_t pid = Spawn(argv, Environment(), -1, out, err);
-    close(out);
-    close(err);
-    ExitResult result = pid > 0 ? WaitExit(pid, timeoutMs) : ExitResult{true, false, -1};
-    if (!result.finished)
-        KillProgram(pid);
-    if (output) {
-        output->out = ReadFile(outPath);
-        output->err = ReadFile(errPath);
-    }
-    unlink(outPath.c_str());
-    unlink(errPath.c_str());
-    return result;
+    return RunAsUser({uid, gid}, dir, argv, Environment(), timeoutMs, output);
 }
 
 int GnomeSession::Typed() const

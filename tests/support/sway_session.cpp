@@ -1,5 +1,7 @@
 #include "tests/support/sway_session.h"
 
+#include "tests/support/unprivileged_process.h"
+
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <cctype>
@@ -10,42 +12,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <grp.h>
 #include <pwd.h>
 #include <sstream>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Root's programs run as nobody: sway refuses root.
-constexpr uid_t NOBODY = 65534;
 constexpr int READY_TIMEOUT_MS = 30000;
 constexpr int STOP_TIMEOUT_MS = 5000;
-
-static std::vector<SwaySession*> LiveSessions;
-
-static void EndLiveSessions()
-{
-    for (SwaySession* session : LiveSessions)
-        session->KillEverything();
-}
-
-static std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-static bool WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return bool(out);
-}
 
 // A file of the directory whose name begins with prefix and is no lock file.
 static std::string FindEntry(const std::string& dir, const std::string& prefix)
@@ -73,35 +47,9 @@ static std::string WithoutSpaces(std::string text)
 pid_t SwaySession::Spawn(const std::vector<std::string>& argv,
                          const std::vector<std::string>& env, int outFd, int errFd, bool ownGroup)
 {
-    std::vector<char*> args = CStrings(argv);
-    std::vector<char*> environment = CStrings(env);
-    bool drop = geteuid() != uid;
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        // The compositor's group is its own, so that it and its XWayland end
-        // together, whatever the test process is doing then.
-        if (ownGroup)
-            setsid();
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(outFd >= 0 ? outFd : null, 1);
-        dup2(errFd >= 0 ? errFd : null, 2);
-        if (drop && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
-            _exit(126);
-        // A test process killed outright (a timeout) runs no clean-up: its
-        // session must not outlive it. Set after the change of user, which
-        // clears it.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(126);
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        environ = environment.data();
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
+    // The compositor's group is its own, so that it and its XWayland end
+    // together, whatever the test process is doing then.
+    return SpawnAsUser({uid, gid}, dir, argv, env, -1, outFd, errFd, ownGroup);
 }
 
 std::vector<std::string> SwaySession::Environment(bool withX)
@@ -121,13 +69,11 @@ std::vector<std::string> SwaySession::Environment(bool withX)
 
 bool SwaySession::Open(int width, int height, const std::string& extraConfig)
 {
-    static const bool HOOKED = std::atexit(EndLiveSessions) == 0;
-    (void)HOOKED;
-    if (std::find(LiveSessions.begin(), LiveSessions.end(), this) == LiveSessions.end())
-        LiveSessions.push_back(this);
-
-    uid = geteuid() == 0 ? NOBODY : geteuid();
-    gid = geteuid() == 0 ? NOBODY : getegid();
+    EndAtExit(this, [this] { KillEverything(); });
+    // sway refuses root.
+    const SessionUser user = UnprivilegedUser();
+    uid = user.uid;
+    gid = user.gid;
     char pattern[] = "/tmp/wirlo-sway.XXXXXX";
     if (!mkdtemp(pattern))
         return false;
@@ -220,8 +166,7 @@ void SwaySession::KillEverything()
 
 void SwaySession::Close()
 {
-    LiveSessions.erase(std::remove(LiveSessions.begin(), LiveSessions.end(), this),
-                       LiveSessions.end());
+    LetGoAtExit(this);
     for (const Program& p : programs_)
         if (!WaitExit(p.pid, 0).finished)
             KillProgram(p.pid);
@@ -245,28 +190,7 @@ void SwaySession::Close()
 ExitResult SwaySession::Run(const std::vector<std::string>& argv, int timeoutMs,
                             ProgramOutput* output)
 {
-    std::string outPath = dir + "/run-out.XXXXXX";
-    std::string errPath = dir + "/run-err.XXXXXX";
-    int out = mkstemp(&outPath[0]);
-    int err = mkstemp(&errPath[0]);
-    pid_t pid = Spawn(argv, Environment(false), out, err, false);
-    close(out);
-    close(err);
-    ExitResult result = pid > 0 ? WaitExit(pid, timeoutMs) : ExitResult{true, false, -1};
-    if (!result.finished)
-        KillProgram(pid);
-    if (output) {
-        output->out = ReadFile(outPath);
-        output->err = ReadFile(errPath);
-    }
-    unlink(outPath.c_str());
-    unlink(errPath.c_str());
-    return result;
-}
-
-static bool Succeeded(const ExitResult& result)
-{
-    return result.finished && !result.signalled && result.code == 0;
+    return RunAsUser({uid, gid}, dir, argv, Environment(false), timeoutMs, output);
 }
 
 bool SwaySession::Command(const std::string& command)
@@ -338,11 +262,7 @@ bool SwaySession::GrantTestProcess()
     std::vector<std::string> argv = {"xhost", "+si:localuser:" + std::string(me->pw_name)};
     std::vector<std::string> env = Environment(false);
     env.push_back("DISPLAY=" + xDisplay_);
-    pid_t pid = Spawn(argv, env, -1, -1, false);
-    ExitResult result = pid > 0 ? WaitExit(pid, 15000) : ExitResult{true, false, -1};
-    if (!result.finished)
-        KillProgram(pid);
-    return Succeeded(result);
+    return Succeeded(RunAsUser({uid, gid}, dir, argv, env, 15000, nullptr));
 }
 
 static bool CanConnect(const std::string& display)
@@ -378,19 +298,7 @@ std::string SwaySession::XDisplay(int timeoutMs)
 
 std::string SwaySession::Share(const std::string& file)
 {
-    struct stat st;
-    if (stat(file.c_str(), &st) != 0)
-        return "";
-    std::string shared = dir + "/shared";
-    mkdir(shared.c_str(), 0755);
-    std::string copy = shared + "/" + std::filesystem::path(file).filename().string();
-    std::error_code error;
-    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    if (error || chmod(copy.c_str(), (st.st_mode & 0777) | 0444) != 0 ||
-        chown(shared.c_str(), uid, gid) != 0)
-        return "";
-    return copy;
+    return ShareWithUser({uid, gid}, dir, file);
 }
 
 pid_t SwaySession::Start(const std::vector<std::string>& argv,
