@@ -75,7 +75,7 @@ bench:
 
 # The README's moving picture, from the saver's own frames on a private Xvfb.
 animation: build
-	@tools/make_animation.sh $(BUILD)/wirlo docs/wirlo.webp
+	@tools/make_animation.sh $(BUILD)/wirlo $(BUILD)/tools/libframe_recorder.so docs/wirlo.webp
 
 install: build
 	@cmake -S . -B $(BUILD) $(INSTALL_FLAGS) >/dev/null

@@ -2,9 +2,9 @@
 # The README's moving picture: the committed one is an animated WebP of
 # real frames small enough for a project page, and the script that made
 # it still makes one from the saver as built.
-# Usage: tools/check_animation.sh SOURCE_DIR WIRLO SCRATCH.webp
+# Usage: tools/check_animation.sh SOURCE_DIR WIRLO RECORDER SCRATCH.webp
 set -euo pipefail
-src=$1 wirlo=$2 scratch=$3
+src=$1 wirlo=$2 recorder=$3 scratch=$4
 MAX_BYTES=$((2 * 1024 * 1024))
 
 # Frames, distinct frames, and the mean delay in milliseconds.
@@ -32,7 +32,7 @@ grep -qF '](docs/wirlo.webp)' "$src/README.md" || { echo "the README does not sh
 # shellcheck disable=SC2046
 Check "$committed" $(Describe "$committed") 90
 
-"$src/tools/make_animation.sh" "$wirlo" "$scratch" 1
+"$src/tools/make_animation.sh" "$wirlo" "$recorder" "$scratch" 1
 # shellcheck disable=SC2046
 Check "$scratch" $(Describe "$scratch") 20
 # The knot's rainbow, not a black or grey screen.
