@@ -52,10 +52,10 @@ DEBIAN="lintian systemd autopkgtest debootstrap"
 # replies; weston, a compositor with no idle protocol, for the idle watch,
 # and one that leaves decorations to the client, whose title bar libdecor's
 # cairo plugin draws (the package depends on it; the build tree's wirlo
-# needs it too). weston and KWin (with dbus-run-session for its session bus)
-# also run in a window on an Xvfb for /s through their XWayland.
+# needs it too). weston, KWin and GNOME Shell (with dbus-daemon for their
+# buses) also run in a window on an Xvfb for /s through their XWayland.
 WAYLAND="xwayland wtype x11-xserver-utils nlohmann-json3-dev weston kwin-wayland dbus-daemon
-         libdecor-0-plugin-1-cairo"
+         gnome-shell libdecor-0-plugin-1-cairo"
 
 # The values of field $2 in every paragraph of the deb822 file $1 (in the
 # paragraph whose Tests field names $3, when given), joined by commas.

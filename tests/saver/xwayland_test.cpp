@@ -1,7 +1,7 @@
 // build/wirlo /s on a Wayland desktop through its X server, on each
 // compositor that runs here: sway headless, with the user's keys and pointer
-// through its seat; weston and KWin in a window on a private Xvfb, with the
-// user's keys and pointer through that Xvfb's.
+// through its seat; weston, KWin and GNOME Shell in a window on a private
+// Xvfb, with the user's keys and pointer through that Xvfb's.
 #include "tests/support/x_fixture.h"
 
 #include "tests/support/nested_desktop.h"
@@ -92,7 +92,8 @@ struct CompositorCase {
     std::vector<std::string> programs;
     std::function<std::unique_ptr<Desktop>()> make;
     // KWin 5.27 leaves its own cursor over a window that maps under the
-    // pointer until the pointer moves; the others hand the pointer to it.
+    // pointer until the pointer moves, and so does mutter 43 mostly; sway
+    // and weston hand the pointer to it.
     bool pointerAtMap;
 };
 
@@ -108,6 +109,10 @@ const CompositorCase COMPOSITORS[] = {
     {"KWin",
      NestedDesktop::Programs(NESTED_KWIN),
      [] { return std::unique_ptr<Desktop>(new XvfbDesktop(NESTED_KWIN)); },
+     false},
+    {"Gnome",
+     NestedDesktop::Programs(NESTED_GNOME),
+     [] { return std::unique_ptr<Desktop>(new XvfbDesktop(NESTED_GNOME)); },
      false},
 };
 
@@ -170,7 +175,7 @@ protected:
     bool PutCursorLearningArrow(int x, int y)
     {
         Picture away, here;
-        if (!desktop->SetCursor(0, 0) || !StillPicture(&away) || !desktop->SetCursor(x, y) ||
+        if (!desktop->SetCursor(x / 2, y / 2) || !StillPicture(&away) || !desktop->SetCursor(x, y) ||
             !StillPicture(&here) || here.width != away.width)
             return false;
         arrow = Arrow{};
@@ -279,19 +284,28 @@ TEST_P(XWaylandFullScreen, StaysUntilAKey)
     ExpectEndsCleanly(1000);
 }
 
-// Nothing of the desktop shows around the knot: no panel along an edge.
-TEST_P(XWaylandFullScreen, CoversTheWholeOutput)
+int DesktopAlongEdges(const Picture& picture)
 {
-    Picture picture;
-    StartFullScreen(&picture);
-    int desktopShowing = 0;
+    int showing = 0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             bool edge = x < EDGE || y < EDGE || x >= picture.width - EDGE ||
                         y >= picture.height - EDGE;
-            desktopShowing += edge && picture.At(x, y) != 0;
+            showing += edge && picture.At(x, y) != 0;
         }
-    EXPECT_EQ(desktopShowing, 0) << "pixels of the desktop along the output's edges";
+    return showing;
+}
+
+// Nothing of the desktop shows around the knot, once the compositor has
+// brought the window in (mutter zooms it in): no panel along an edge.
+TEST_P(XWaylandFullScreen, CoversTheWholeOutput)
+{
+    Picture picture;
+    StartFullScreen(&picture);
+    EXPECT_TRUE(WaitFor(
+        [&] { return desktop->Screenshot(&picture) && DesktopAlongEdges(picture) == 0; },
+        START_TIMEOUT_MS))
+        << DesktopAlongEdges(picture) << " pixels of the desktop along the output's edges";
     ASSERT_TRUE(desktop->TypeKey("a"));
     ExpectEndsCleanly(1000);
 }
@@ -310,15 +324,19 @@ TEST_P(XWaylandFullScreen, HidesTheCursor)
         EXPECT_FALSE(ShowsArrow(first, arrow)) << "the cursor shows over the first frame";
         EXPECT_FALSE(desktop->CursorShownApart()) << "the cursor shows over the first frame";
     }
-    ASSERT_TRUE(desktop->MoveCursor(1, 0));
+    // To and fro by a pixel, well within what ends the saver, until the
+    // compositor has handed the pointer over.
+    int step = 1;
     EXPECT_TRUE(WaitFor(
         [&] {
             Picture now;
-            return desktop->Screenshot(&now) && !ShowsArrow(now, arrow) &&
+            bool moved = desktop->MoveCursor(step, 0);
+            step = -step;
+            return moved && desktop->Screenshot(&now) && !ShowsArrow(now, arrow) &&
                    !desktop->CursorShownApart();
         },
         START_TIMEOUT_MS))
-        << "the cursor still shows after a move";
+        << "the cursor still shows after the pointer moves";
     ASSERT_TRUE(desktop->TypeKey("a"));
     ExpectEndsCleanly(1000);
 }

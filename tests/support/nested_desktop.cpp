@@ -15,11 +15,14 @@
 
 constexpr int READY_TIMEOUT_MS = 30000;
 constexpr int STOP_TIMEOUT_MS = 5000;
+constexpr int START_ATTEMPTS = 3;
 
 std::vector<std::string> NestedDesktop::Programs(NestedCompositor compositor)
 {
     if (compositor == NESTED_KWIN)
         return {"kwin_wayland", "dbus-run-session", "Xwayland", "Xvfb", "xhost"};
+    if (compositor == NESTED_GNOME)
+        return {"gnome-shell", "dbus-daemon", "dbus-run-session", "Xwayland", "Xvfb", "xhost"};
     return {"weston", "Xwayland", "Xvfb", "xhost"};
 }
 
@@ -31,12 +34,18 @@ pid_t NestedDesktop::Spawn(const std::vector<std::string>& argv,
     return SpawnAsUser({uid_, gid_}, home_, argv, env, -1, outFd, errFd, true);
 }
 
+std::vector<std::string> NestedDesktop::XEnvironment() const
+{
+    std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home_,
+                                    "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + xDisplay_};
+    if (!xAuthority_.empty())
+        env.push_back("XAUTHORITY=" + xAuthority_);
+    return env;
+}
+
 bool NestedDesktop::RunAsUser(const std::vector<std::string>& argv)
 {
-    pid_t pid = Spawn(argv,
-                      {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home_,
-                       "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + xDisplay_},
-                      -1, -1);
+    pid_t pid = Spawn(argv, XEnvironment(), -1, -1);
     ExitResult result = pid > 0 ? WaitExit(pid, 15000) : ExitResult{true, false, -1};
     if (!result.finished)
         KillProgram(pid);
@@ -50,6 +59,11 @@ bool NestedDesktop::Open(NestedCompositor compositor, int width, int height)
     const SessionUser user = UnprivilegedUser();
     uid_ = user.uid;
     gid_ = user.gid;
+    kind_ = compositor;
+    if (compositor == NESTED_GNOME) {
+        width = 800;
+        height = 600;
+    }
     char pattern[] = "/tmp/wirlo-nested.XXXXXX";
     if (!mkdtemp(pattern))
         return false;
@@ -80,19 +94,40 @@ bool NestedDesktop::Open(NestedCompositor compositor, int width, int height)
                 "--height", size[1], "--xwayland", "--socket", WAYLAND_SOCKET, "--no-lockscreen",
                 "sh -c 'echo $DISPLAY > " + dir_ + "/x-display.new && mv " + dir_ +
                     "/x-display.new " + dir_ + "/x-display'"};
+    } else if (compositor == NESTED_GNOME) {
+        // The shell wants a system bus, for the clock's time zone among
+        // others: a private one, in the compositor's group.
+        std::string bus = runtimeDir_ + "/system-bus";
+        argv = {"sh", "-c",
+                "dbus-daemon --session --nofork --address=unix:path=" + bus +
+                    " --print-address > " + bus + ".address & "
+                    "while [ ! -s " + bus + ".address ]; do sleep 0.05; done; "
+                    "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + bus +
+                    " exec dbus-run-session -- gnome-shell --nested --wayland"};
     } else {
         // Never idle: weston would lock its screen after five minutes.
         argv = {"weston", "--backend=x11-backend.so", "--width=" + size[0],
                 "--height=" + size[1], "--use-pixman", "--xwayland", "--idle-time=0",
                 std::string("--socket=") + WAYLAND_SOCKET, "--log=" + dir_ + "/compositor.log"};
     }
-    int log = open((dir_ + "/compositor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    compositor_ = Spawn(argv,
-                        {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home_,
-                         "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + server_.name},
-                        log, log);
-    close(log);
-    if (compositor_ <= 0 || !FindXWayland(compositor))
+    // Servers starting at the same moment may take the display number the
+    // compositor's XWayland was to have, and weston then gives up: it is
+    // started again, with the next free number.
+    for (int attempt = 0; attempt < START_ATTEMPTS && xDisplay_.empty(); ++attempt) {
+        int log = open((dir_ + "/compositor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        compositor_ = Spawn(argv,
+                            {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home_,
+                             "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + server_.name},
+                            log, log);
+        close(log);
+        if (compositor_ <= 0)
+            return false;
+        if (!FindXWayland(compositor) && !WaitExit(compositor_, 0).finished)
+            return false;
+        if (xDisplay_.empty())
+            kill(-compositor_, SIGKILL);  // what it had started
+    }
+    if (xDisplay_.empty() || (compositor == NESTED_GNOME && !LeaveOverview()))
         return false;
     // The first client starts the server; until it is up, none gets in.
     return WaitFor(
@@ -105,11 +140,66 @@ bool NestedDesktop::Open(NestedCompositor compositor, int width, int height)
         READY_TIMEOUT_MS);
 }
 
-// weston says in its log where its XWayland listens; KWin tells the
-// program it was given to start.
+// The screen once it has stopped changing: two pictures alike.
+bool NestedDesktop::WaitStill()
+{
+    Picture last, now;
+    return WaitFor(
+        [&] {
+            bool same = Screenshot(&now) && !last.pixels.empty() && CountDifferent(last, now) == 0;
+            last = now;
+            return same;
+        },
+        READY_TIMEOUT_MS);
+}
+
+// Where the overview is, the left edge of the output is its dark grey;
+// where the desktop is, the wallpaper's blue.
+static bool ShowsWallpaperAt(const Picture& picture, int x, int y)
+{
+    uint32_t pixel = picture.At(x, y);
+    int red = pixel >> 16 & 0xff, blue = pixel & 0xff;
+    return blue > 0x60 && blue > 2 * red;
+}
+
+// GNOME Shell starts with its overview over the desktop, and takes Escape
+// for it only once it is ready.
+bool NestedDesktop::LeaveOverview()
+{
+    if (!WaitFor([&] { return ReadFile(dir_ + "/compositor.out").find("GNOME Shell started") !=
+                              std::string::npos; },
+                 READY_TIMEOUT_MS))
+        return false;
+    Picture picture;
+    return WaitFor(
+        [&] {
+            PressKey(screen, "Escape");
+            return WaitFor(
+                [&] {
+                    return Screenshot(&picture) && ShowsWallpaperAt(picture, 8, picture.height / 2);
+                },
+                2000);
+        },
+        READY_TIMEOUT_MS) &&
+           WaitStill();
+}
+
+// The display that the compositor's output or log names after what it says.
+static std::string NamedAfter(const std::string& text, const std::string& says)
+{
+    size_t at = text.find(says);
+    if (at == std::string::npos)
+        return "";
+    size_t start = at + says.size();
+    size_t end = text.find_first_not_of(":0123456789", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// weston says in its log where its XWayland listens, and mutter on its
+// output, with the authority file it writes; KWin tells the program it was
+// given to start.
 bool NestedDesktop::FindXWayland(NestedCompositor compositor)
 {
-    const std::string WESTON_SAYS = "xserver listening on display ";
     return WaitFor(
         [&] {
             if (WaitExit(compositor_, 0).finished)
@@ -117,13 +207,15 @@ bool NestedDesktop::FindXWayland(NestedCompositor compositor)
             if (compositor == NESTED_KWIN) {
                 std::string name = ReadFile(dir_ + "/x-display");
                 xDisplay_ = name.substr(0, name.find('\n'));
+            } else if (compositor == NESTED_GNOME) {
+                xDisplay_ = NamedAfter(ReadFile(dir_ + "/compositor.out"), "public X11 display ");
+                std::string file =
+                    CaptureCommand("ls " + runtimeDir_ + "/.mutter-Xwaylandauth.* 2>/dev/null");
+                xAuthority_ = file.substr(0, file.find('\n'));
+                return !xDisplay_.empty() && !xAuthority_.empty();
             } else {
-                std::string log = ReadFile(dir_ + "/compositor.log");
-                size_t at = log.find(WESTON_SAYS);
-                if (at != std::string::npos) {
-                    std::string rest = log.substr(at + WESTON_SAYS.size());
-                    xDisplay_ = rest.substr(0, rest.find('\n'));
-                }
+                xDisplay_ = NamedAfter(ReadFile(dir_ + "/compositor.log"),
+                                       "xserver listening on display ");
             }
             return !xDisplay_.empty();
         },
@@ -174,6 +266,7 @@ void NestedDesktop::Close()
     screen = nullptr;
     StopXvfb(&server_);
     xDisplay_.clear();
+    xAuthority_.clear();
     if (!dir_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
@@ -193,8 +286,7 @@ pid_t NestedDesktop::Start(const std::vector<std::string>& argv,
     std::string err = dir_ + "/program-err.XXXXXX";
     int outFd = mkstemp(&out[0]);
     int errFd = mkstemp(&err[0]);
-    std::vector<std::string> all = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home_,
-                                    "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + xDisplay_};
+    std::vector<std::string> all = XEnvironment();
     all.insert(all.end(), env.begin(), env.end());
     pid_t pid = Spawn(argv, all, outFd, errFd);
     close(outFd);
@@ -230,10 +322,12 @@ bool NestedDesktop::ClickButton(int button)
 }
 
 // weston's X11 backend moves its pointer by the moves it sees, and stops
-// it at the output's edges: from the corner both pointers start level.
+// it at the output's edges: from the corner both pointers start level. (In
+// GNOME Shell's corner is its overview.)
 bool NestedDesktop::SetCursor(int x, int y)
 {
-    MovePointer(screen, 0, 0);
+    if (kind_ == NESTED_WESTON)
+        MovePointer(screen, 0, 0);
     MovePointer(screen, x, y);
     pointerX_ = x;
     pointerY_ = y;

@@ -1,8 +1,8 @@
 #pragma once
 
 // Test support: a Wayland compositor with its XWayland, in a window on a
-// private Xvfb, as a user's desktop in a window: weston's X11 backend or
-// KWin's. The Xvfb is the user's screen, keyboard and mouse: XTest input on
+// private Xvfb, as a user's desktop in a window: weston's X11 backend,
+// KWin's or GNOME Shell's (mutter's). The Xvfb is the user's screen, keyboard and mouse: XTest input on
 // it reaches the compositor as a seat's, and the compositor's pictures are
 // read back from it. The compositor and every program started in it run as
 // nobody when the test runs as root (as the compositors and XWayland want),
@@ -28,6 +28,7 @@
 enum NestedCompositor {
     NESTED_WESTON,  // weston --backend=x11-backend.so --xwayland
     NESTED_KWIN,    // kwin_wayland --x11-display --xwayland, a copy of it
+    NESTED_GNOME,   // gnome-shell --nested, 800x600 whatever is asked
 };
 
 class NestedDesktop {
@@ -40,8 +41,9 @@ public:
     // The programs the compositor needs on $PATH.
     static std::vector<std::string> Programs(NestedCompositor compositor);
 
-    // Starts the Xvfb, the compositor on it at the Xvfb's size and its
-    // XWayland, and lets the test process into that XWayland; true once the
+    // Starts the Xvfb, the compositor on it at the Xvfb's size (GNOME Shell's
+    // is always 800x600) and its XWayland, and lets the test process into
+    // that XWayland; true once the
     // test process is connected to it, false if that never comes (Log says
     // why).
     bool Open(NestedCompositor compositor, int width = 1024, int height = 768);
@@ -54,10 +56,11 @@ public:
     // A copy of file that the desktop's user can read and run.
     std::string Share(const std::string& file);
     // argv run on the desktop as its user, with DISPLAY naming the XWayland
-    // and no WAYLAND_DISPLAY: a program that could speak either speaks X.
-    // env entries (KEY=VALUE) are added last; WAYLAND_DISPLAY=WAYLAND_SOCKET
-    // among them makes it speak Wayland. Its stdout and stderr are kept for
-    // Output; killed at Close.
+    // (and XAUTHORITY the file mutter writes for it) and no WAYLAND_DISPLAY:
+    // a program that could speak either speaks X. env entries (KEY=VALUE)
+    // are added last; WAYLAND_DISPLAY=WAYLAND_SOCKET among them makes it
+    // speak Wayland. Its stdout and stderr are kept for Output; killed at
+    // Close.
     pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
     // The compositor's socket in the desktop's XDG_RUNTIME_DIR.
     static constexpr const char* WAYLAND_SOCKET = "wayland-1";
@@ -91,11 +94,15 @@ private:
     bool FindXWayland(NestedCompositor compositor);
     bool GrantTestProcess();
     bool RunAsUser(const std::vector<std::string>& argv);
+    std::vector<std::string> XEnvironment() const;
+    bool WaitStill();
+    bool LeaveOverview();
 
     XvfbServer server_{};
-    std::string dir_, home_, runtimeDir_, xDisplay_;
+    std::string dir_, home_, runtimeDir_, xDisplay_, xAuthority_;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
+    NestedCompositor kind_ = NESTED_WESTON;
     pid_t compositor_ = 0;
     int pointerX_ = 0, pointerY_ = 0;
     struct Program {
