@@ -172,8 +172,7 @@ static bool TakeSignal()
 }
 
 // A failure or a lost connection first, which destroys every window; then
-// posted messages, then
-// the quit, then the native events, which post more;
+// posted messages, then the quit, then the native events, which post more;
 // paint and timer messages are made up only when nothing else waits. The
 // quit that ends a failed loop is GetMessage's failure, as Win32 reports
 // one, so that the program's loop can tell it from an end it chose.

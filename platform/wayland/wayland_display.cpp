@@ -156,6 +156,26 @@ static bool NamesStandardDescriptor()
     return true;
 }
 
+WaylandWait WaylandReadBy(wl_display* display, wl_event_queue* queue, int64_t deadlineMs)
+{
+    if ((queue ? wl_display_prepare_read_queue(display, queue) : wl_display_prepare_read(display)) !=
+        0)
+        return WAYLAND_QUEUED;
+    int64_t left = deadlineMs - WaylandNowMs();
+    bool broken = wl_display_flush(display) < 0 && errno != EAGAIN;
+    if (broken || left <= 0 || USER_SERVICES.signalCaught()) {
+        wl_display_cancel_read(display);
+        return broken ? WAYLAND_BROKEN : left <= 0 ? WAYLAND_LATE : WAYLAND_INTERRUPTED;
+    }
+    // The signal pipe stays readable once a signal has come.
+    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0},
+                     {USER_SERVICES.signalPipe(), POLLIN, 0}};
+    if (poll(fds, 2, (int)left) > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP)))
+        return wl_display_read_events(display) < 0 ? WAYLAND_BROKEN : WAYLAND_READ;
+    wl_display_cancel_read(display);
+    return WAYLAND_READ;
+}
+
 enum Answer { ANSWERED, BROKEN, SILENT, INTERRUPTED };
 
 static void OnSynced(void* data, wl_callback* callback, uint32_t)
@@ -175,25 +195,15 @@ static Answer Roundtrip(wl_display* display, int64_t deadlineMs)
     wl_callback* sync = wl_display_sync(display);
     wl_callback_add_listener(sync, &SYNC_LISTENER, &done);
     while (!done) {
-        if (wl_display_prepare_read(display) != 0) {
-            if (wl_display_dispatch_pending(display) < 0)
-                return BROKEN;
-            continue;
-        }
-        int64_t left = deadlineMs - WaylandNowMs();
-        bool broken = wl_display_flush(display) < 0 && errno != EAGAIN;
-        if (broken || left <= 0 || USER_SERVICES.signalCaught()) {
-            wl_display_cancel_read(display);
-            return broken ? BROKEN : left <= 0 ? SILENT : INTERRUPTED;
-        }
-        // The signal pipe stays readable once a signal has come.
-        pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0},
-                         {USER_SERVICES.signalPipe(), POLLIN, 0}};
-        if (poll(fds, 2, (int)left) > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
-            if (wl_display_read_events(display) < 0)
-                return BROKEN;
-        } else {
-            wl_display_cancel_read(display);
+        switch (WaylandReadBy(display, nullptr, deadlineMs)) {
+        case WAYLAND_BROKEN:
+            return BROKEN;
+        case WAYLAND_LATE:
+            return SILENT;
+        case WAYLAND_INTERRUPTED:
+            return INTERRUPTED;
+        default:
+            break;
         }
         if (wl_display_dispatch_pending(display) < 0)
             return BROKEN;

@@ -52,5 +52,15 @@ void WaylandLostCompositor();
 // a signal: whether it came back.
 bool WaylandRoundtrip();
 
+// One wait for what the compositor sends to queue (null: the display's
+// own), with what was asked sent first: until deadlineMs at the most (on
+// WaylandNowMs's clock), and none once a signal has come. READ: what came
+// meanwhile, if anything, is read and waits to be dispatched; QUEUED:
+// events read before wait on the queue, to be dispatched before a wait;
+// BROKEN: the connection failed; LATE: the deadline has passed;
+// INTERRUPTED: a signal has come.
+enum WaylandWait { WAYLAND_READ, WAYLAND_QUEUED, WAYLAND_BROKEN, WAYLAND_LATE, WAYLAND_INTERRUPTED };
+WaylandWait WaylandReadBy(wl_display* display, wl_event_queue* queue, int64_t deadlineMs);
+
 // The monotonic clock, in milliseconds: what the driver's waits are bounded by.
 int64_t WaylandNowMs();

@@ -6,10 +6,8 @@
 #include "platform/wayland/wayland_window.h"
 
 #include <EGL/eglext.h>
-#include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <poll.h>
 #include <wayland-egl.h>
 
 // The one configuration the portable half's pixel format stands for: double
@@ -213,32 +211,19 @@ int WaylandDispatchFrameAnswers()
 // middle of a frame.
 static bool FrameAnswered(WaylandRecord& top)
 {
-    wl_display* display = Wayland.display;
     while (top.frame) {
-        if (wl_display_get_error(display))
+        if (wl_display_get_error(Wayland.display))
             return false;
-        if (wl_display_prepare_read_queue(display, FrameQueue) != 0) {
-            WaylandDispatchFrameAnswers();
-            continue;
-        }
-        int64_t left = top.frameAskedMs + UNANSWERED_MS - WaylandNowMs();
-        bool lost = wl_display_flush(display) < 0 && errno != EAGAIN;
-        if (lost || left <= 0 || USER_SERVICES.signalCaught()) {
-            wl_display_cancel_read(display);
-            if (lost)
-                WaylandLostCompositor();
-            return false;
-        }
-        // The signal pipe stays readable once a signal has come.
-        pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0},
-                         {USER_SERVICES.signalPipe(), POLLIN, 0}};
-        if (poll(fds, 2, (int)left) <= 0 || !(fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
-            wl_display_cancel_read(display);
-        } else if (wl_display_read_events(display) < 0) {
+        switch (WaylandReadBy(Wayland.display, FrameQueue, top.frameAskedMs + UNANSWERED_MS)) {
+        case WAYLAND_BROKEN:
             WaylandLostCompositor();
             return false;
+        case WAYLAND_LATE:
+        case WAYLAND_INTERRUPTED:
+            return false;
+        default:
+            WaylandDispatchFrameAnswers();
         }
-        WaylandDispatchFrameAnswers();
     }
     return true;
 }

@@ -28,7 +28,7 @@ constexpr int SCALE_UNIT = 120;
 struct WaylandRecord {
     HWND hwnd;  // null: free slot
     bool host;          // -window's top-level: not the portable half's, it hosts a preview
-    bool fullScreen;    // a top-level over the first output, the others covered
+    bool fullScreen;    // a top-level over its home output, the others covered
 
     // A top-level's alone.
     wl_surface* surface;

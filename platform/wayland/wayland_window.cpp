@@ -206,11 +206,8 @@ static bool Entered(const WaylandRecord& r, wl_output* output)
 static void OnEnterOutput(void* data, wl_surface*, wl_output* output)
 {
     WaylandRecord* r = WaylandFindRecord(Handle(data));
-    if (!r || !WaylandFindOutput(output))
+    if (!r || !WaylandFindOutput(output) || Entered(*r, output))
         return;
-    for (wl_output*& slot : r->entered)
-        if (slot == output)
-            return;
     for (wl_output*& slot : r->entered)
         if (!slot) {
             slot = output;
