@@ -2,9 +2,13 @@
 # make package: what a user downloads, left in $DIST.
 #   deb  wirlo_VERSION_ARCH.deb, built by dpkg-buildpackage from a copy of the
 #        tree in $PKGBUILD, so that nothing is written beside the sources
+#   source  the source package too, as an upload to Debian has it: from the
+#        same copy, wirlo_VERSION.dsc and .tar.xz, the .deb built from them,
+#        and the .changes and .buildinfo naming them all (not in the default
+#        set: a user downloads the .deb)
 #   scr  wirlo.scr from $WINBUILD, stripped
 #   exe  wirlo-VERSION-setup.exe, the NSIS installer of that wirlo.scr
-# Usage: tools/package.sh [deb] [scr] [exe]   (none: all three)
+# Usage: tools/package.sh [deb|source] [scr] [exe]   (none: deb scr exe)
 # The Makefile passes PKGBUILD, DIST and WINBUILD in the environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,8 +22,9 @@ version=$(dpkg-parsechangelog -S Version)
 # entry's date, as dpkg-buildpackage takes it, unless the caller set one.
 epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -S Timestamp)}
 
+# Deb binary|full: dpkg-buildpackage's build type; prints what it left in DIST.
 Deb() {
-  local arch src deb log
+  local build=$1 arch src deb log files f changes
   : "${PKGBUILD:?}"
   arch=$(dpkg-architecture -qDEB_HOST_ARCH)
   rm -rf "$PKGBUILD"
@@ -31,14 +36,24 @@ Deb() {
   log="$PKGBUILD/dpkg-buildpackage.log"
   # nocheck: the package's build never runs the test suite.
   if ! (cd "$src" && DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" \
-        dpkg-buildpackage -b -us -uc) >"$log" 2>&1; then
+        dpkg-buildpackage --build="$build" -us -uc) >"$log" 2>&1; then
     tail -n 40 "$log" >&2
     echo "package.sh: dpkg-buildpackage failed; the whole log is $log" >&2
     exit 1
   fi
   deb="wirlo_${version}_${arch}.deb"
-  cp "$PKGBUILD/$deb" "$DIST/$deb"
-  echo "$DIST/$deb"
+  files=("$deb")
+  if [ "$build" != binary ]; then
+    # Every file the .changes names (the debug symbols' package too), and it.
+    changes="wirlo_${version}_${arch}.changes"
+    mapfile -t files < <(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} .* \([^ ]*\)$/\1/p' \
+                           "$PKGBUILD/$changes")
+    files+=("$changes")
+  fi
+  for f in "${files[@]}"; do
+    cp "$PKGBUILD/$f" "$DIST/$f"
+    echo "$DIST/$f"
+  done
 }
 
 Scr() {
@@ -69,9 +84,10 @@ Exe() {
 [ $# -eq 0 ] && set -- deb scr exe
 for what in "$@"; do
   case "$what" in
-    deb) Deb ;;
+    deb) Deb binary ;;
+    source) Deb full ;;
     scr) Scr ;;
     exe) Exe ;;
-    *) echo "usage: $0 [deb] [scr] [exe]" >&2; exit 2 ;;
+    *) echo "usage: $0 [deb|source] [scr] [exe]" >&2; exit 2 ;;
   esac
 done
