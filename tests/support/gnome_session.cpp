@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -31,21 +30,6 @@ std::vector<std::string> GnomeSession::Environment() const
             "DBUS_SYSTEM_BUS_ADDRESS=" + systemBusAddress,
             // Settings as the schemas give them, with no dconf to start.
             "GSETTINGS_BACKEND=memory"};
-}
-
-static std::string FindEntry(const std::string& dir, const std::string& prefix)
-{
-    std::string found;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name.compare(0, prefix.size(), prefix) == 0 &&
-                name.find(".lock") == std::string::npos)
-                found = name;
-        }
-        closedir(d);
-    }
-    return found;
 }
 
 bool GnomeSession::Open(int width, int height)

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
@@ -20,22 +19,6 @@
 
 constexpr int READY_TIMEOUT_MS = 30000;
 constexpr int STOP_TIMEOUT_MS = 5000;
-
-// A file of the directory whose name begins with prefix and is no lock file.
-static std::string FindEntry(const std::string& dir, const std::string& prefix)
-{
-    std::string found;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name.compare(0, prefix.size(), prefix) == 0 &&
-                name.find(".lock") == std::string::npos)
-                found = name;
-        }
-        closedir(d);
-    }
-    return found;
-}
 
 static std::string WithoutSpaces(std::string text)
 {

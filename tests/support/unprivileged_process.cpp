@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -145,4 +146,19 @@ void LetGoAtExit(const void* session)
     LiveSessions.erase(std::remove_if(LiveSessions.begin(), LiveSessions.end(),
                                       [&](const LiveSession& live) { return live.session == session; }),
                        LiveSessions.end());
+}
+
+std::string FindEntry(const std::string& dir, const std::string& prefix)
+{
+    std::string found;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name.compare(0, prefix.size(), prefix) == 0 &&
+                name.find(".lock") == std::string::npos)
+                found = name;
+        }
+        closedir(d);
+    }
+    return found;
 }

@@ -45,6 +45,10 @@ bool Succeeded(const ExitResult& result);
 std::string ShareWithUser(const SessionUser& user, const std::string& dir,
                           const std::string& file);
 
+// The name of a file of dir that begins with prefix and is no lock file (a
+// compositor's socket), or empty.
+std::string FindEntry(const std::string& dir, const std::string& prefix);
+
 // The whole file; empty if it cannot be read.
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& text);
